@@ -1,0 +1,44 @@
+// Runs the command-line tool as a hidden child process and collects its
+// output. One runner serves every worker thread; calls may overlap freely.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace brenwick {
+
+// Called on the calling thread after every piece of output, with the whole
+// output so far (not the new piece alone); never when the tool wrote nothing.
+using ProgressProc = std::function<void(const std::string& output)>;
+
+class ICliRunner {
+ public:
+  virtual ~ICliRunner() = default;
+
+  // Runs the tool with the argument text and returns whether it could be
+  // started. True means the output has ended and the child has been reaped;
+  // it says nothing about the tool's exit status. False leaves AOutput empty.
+  virtual bool Run(const std::string& AArgs, std::string& AOutput) = 0;
+  virtual bool RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress,
+                            std::string& AOutput) = 0;
+};
+
+// The platform's runner for the tool at AExePath, run in AWorkDir.
+class TCliRunner final : public ICliRunner {
+ public:
+  TCliRunner(std::string AExePath, std::string AWorkDir);
+
+  bool Run(const std::string& AArgs, std::string& AOutput) override;
+  bool RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress,
+                    std::string& AOutput) override;
+
+  const std::string& ExePath() const { return FExePath; }
+  const std::string& WorkDir() const { return FWorkDir; }
+
+ private:
+  const std::string FExePath;
+  const std::string FWorkDir;
+};
+
+}  // namespace brenwick

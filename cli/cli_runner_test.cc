@@ -1,0 +1,5 @@
+#include "cli/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+TEST(CliRunner, Placeholder) { SUCCEED(); }
