@@ -1,7 +1,5 @@
 #include "shell/host_window.h"
 
-#include "operations/ui_queue.h"
-
 namespace brenwick {
 
 namespace {
@@ -61,10 +59,8 @@ THostWindow::THostWindow()
 
 void THostWindow::Show() { gtk_widget_show_all(FWindow); }
 
-gboolean THostWindow::OnDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
-  // Workers still running are left alone: they end with the process, and what
-  // they queue from now on is dropped.
-  TUiQueue::Process().Shutdown();
+gboolean THostWindow::OnDeleteEvent(GtkWidget* window, GdkEvent*, gpointer self) {
+  if (auto& handler = static_cast<THostWindow*>(self)->FOnClose) handler();
   gtk_widget_hide(window);
   gtk_main_quit();
   return TRUE;

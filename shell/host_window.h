@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "shell/gtk_status_line.h"
 #include "shell/webkit_browser_control.h"
 
@@ -20,9 +22,11 @@ class THostWindow {
   TWebKitBrowserControl& Browser() { return FBrowser; }
   TGtkStatusLine& StatusLine() { return FStatusLine; }
 
-  // Shows the window. Closing it shuts the process's UI queue down, so no
-  // completion runs any more, and ends the main loop without waiting for
-  // anything else.
+  // Runs when the user closes the window, just before the main loop ends.
+  void OnClose(std::function<void()> handler) { FOnClose = std::move(handler); }
+
+  // Shows the window. Closing it hides it and ends the main loop at once; it
+  // waits for nothing.
   void Show();
 
  private:
@@ -33,6 +37,7 @@ class THostWindow {
   GtkWidget* const FBrowserArea;
   TWebKitBrowserControl FBrowser;
   TGtkStatusLine FStatusLine;
+  std::function<void()> FOnClose;
 };
 
 }  // namespace brenwick

@@ -11,8 +11,9 @@ namespace brenwick {
 // The page-world half takes every built-in it uses before any page script
 // runs and calls them through Reflect.apply, and it fixes window.chrome and
 // the webview object in place, so a page script cannot replace or poison the
-// bridge. Its listener on the window is the first one registered there, so no
-// page listener can stop a message before it. A page that dispatches these
+// bridge. Both halves listen on the window in the capture phase, where they
+// are the first listeners registered, so no page listener can stop a message
+// before them. A page that dispatches these
 // events itself only talks to itself.
 const char* PageWorldBridgeScript() {
   return R"JS((() => {
@@ -32,7 +33,7 @@ const char* PageWorldBridgeScript() {
     const data = apply(detailOf, e, []);
     if (typeof data !== 'string') return;
     apply(dispatch, listeners, [new NewMessageEvent('message', {__proto__: null, data})]);
-  }]);
+  }, true]);
 
   const webview = freeze({
     postMessage(value) {
@@ -60,7 +61,7 @@ const char* IsolatedWorldBridgeScript() {
   window.addEventListener('skelmar-bridge-to-host', (e) => {
     const detail = e.detail;
     handler.postMessage(typeof detail === 'string' ? detail : 0);
-  });
+  }, true);
   globalThis.skelmarPostToPage = (message) => {
     window.dispatchEvent(new CustomEvent('skelmar-bridge-to-page', {detail: message}));
   };

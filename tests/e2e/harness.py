@@ -1,0 +1,147 @@
+"""Shared pieces of the window's end-to-end tests: a private X display, a
+hermetic environment, waiting, window lookup and screenshots. Standard library
+only; the tools used are xvfb, xdotool, x11-utils and imagemagick."""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None  # build_dir, source_dir: set by main()
+
+
+def build_path(*parts):
+    return os.path.join(ARGS.build_dir, *parts)
+
+
+def source_path(*parts):
+    return os.path.join(ARGS.source_dir, *parts)
+
+
+def screenshot_dir():
+    path = build_path("e2e-screenshots")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def wait_until(predicate, timeout, what):
+    """Polls `predicate` until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %gs waiting for %s" % (timeout, what))
+        time.sleep(0.05)
+
+
+def read_text(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+    except FileNotFoundError:
+        return ""
+
+
+def read_lines(path):
+    return read_text(path).splitlines()
+
+
+class Session:
+    """A temporary folder with private XDG folders, and an Xvfb display."""
+
+    def __init__(self, name):
+        self.root = tempfile.mkdtemp(prefix="skelmar-e2e-%s-" % name)
+        self.env = dict(os.environ)
+        for var, sub in (("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
+                         ("XDG_DATA_HOME", "data"), ("XDG_RUNTIME_DIR", "runtime")):
+            path = os.path.join(self.root, "xdg", sub)
+            os.makedirs(path, mode=0o700)
+            self.env[var] = path
+        self.env["GSETTINGS_BACKEND"] = "memory"
+        self.env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to look for
+        self.env.pop("SKELMAR_PORTAL", None)
+        self.xvfb = None
+        self._start_display()
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as f:
+            while not number.endswith(b"\n"):
+                chunk = f.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def run(self, argv, **kw):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True, **kw)
+
+    def start(self, argv, cwd, extra_env=None, **kw):
+        """Starts a program; its output goes to a file of the session, which
+        nobody has to drain."""
+        env = dict(self.env)
+        env.update(extra_env or {})
+        with open(self.path("output-%s.txt" % os.path.basename(argv[0])), "ab") as out:
+            return subprocess.Popen(argv, cwd=cwd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, **kw)
+
+    def window_of(self, title_regex, timeout=20):
+        def find():
+            out = self.run(["xdotool", "search", "--onlyvisible", "--name", title_regex]).stdout.split()
+            return out[0] if out else None
+        return wait_until(find, timeout, "a window named %r" % title_regex)
+
+    def xprop(self, window, *props):
+        return self.run(["xprop", "-id", window] + list(props)).stdout
+
+    def screenshot(self, name):
+        path = os.path.join(screenshot_dir(), name + ".png")
+        self.run(["import", "-window", "root", path], timeout=30)
+        return path
+
+    def close(self):
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def stop(process):
+    """Ends a host process that a test started, if it still runs."""
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    ARGS, rest = parser.parse_known_args()
+    ARGS.build_dir = os.path.abspath(ARGS.build_dir)
+    ARGS.source_dir = os.path.abspath(ARGS.source_dir)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
