@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,8 +120,13 @@ pid_t StartChild(const std::string& exePath, const std::string& workDir, const s
       ::posix_spawnattr_setflags(attr.Get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) != 0) {
     return -1;
   }
+  // The child changes folder before the exec, so a relative program path is
+  // made absolute here: it names a file as seen from the host's folder.
+  std::error_code error;
+  const std::string program = std::filesystem::absolute(exePath, error).string();
+  if (error) return -1;
   pid_t pid = -1;
-  if (::posix_spawn(&pid, exePath.c_str(), actions.Get(), attr.Get(), argv.data(), environ) != 0) {
+  if (::posix_spawn(&pid, program.c_str(), actions.Get(), attr.Get(), argv.data(), environ) != 0) {
     return -1;
   }
   return pid;

@@ -214,6 +214,17 @@ TEST(CliRunner, RunsInTheWorkingFolder) {
   EXPECT_EQ(call.Output, fs::canonical(work).string() + "\n");
 }
 
+// The program path is taken as seen from the host's folder, not from the
+// working folder that the child changes to before it starts.
+TEST(CliRunner, RelativeProgramPath) {
+  TTempDir temp;
+  const std::string relative = fs::relative(kTool, fs::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
+  const TCall call = Call("line:hello", relative, temp.Path().string());
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "hello\n");
+}
+
 // The argument text is split by the command-line convention, so a quoted
 // value arrives as exactly one argument, whatever it holds.
 TEST(CliRunner, ArgumentsArriveAsSplit) {
