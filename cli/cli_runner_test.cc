@@ -104,6 +104,7 @@ TEST(CliRunner, NotStarted) {
     std::string workDir;
   } cases[] = {
       {"no file", (temp.Path() / "missing").string(), temp.Path().string()},
+      {"empty path", "", temp.Path().string()},
       {"not executable", temp.File("script", "#!/bin/sh\necho hi\n", noExec), temp.Path().string()},
       {"not a program", temp.File("text", "just some text\n", exec), temp.Path().string()},
       {"a folder", temp.Path().string(), temp.Path().string()},
