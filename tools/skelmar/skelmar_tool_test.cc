@@ -139,6 +139,9 @@ TEST_F(SkelmarToolTest, LoginAcceptsOnlyThePortalsToken) {
   EXPECT_EQ(file_info.st_mode & 0777, 0600u);
   EXPECT_EQ(folder_info.st_mode & 0777, 0700u);
   EXPECT_EQ(ReadFile(session).find(token.substr(4)), std::string::npos) << "session keeps the token in the clear";
+
+  EXPECT_EQ(box_.Tool(box_.root(), {"logout"}).exit_code, 0);
+  EXPECT_TRUE(ContainsFolded(box_.Tool(box_.root(), {"workspace", "list", "--json"}).output, "login"));
 }
 
 TEST_F(SkelmarToolTest, ListAndStatusAskForLoginWithoutASession) {
