@@ -16,8 +16,11 @@
 namespace brenwick::tool {
 
 int CloneWorkspace(const Args& args) {
+  // The host shows the summary line when the clone ends, so a clone that
+  // cannot start says why in one.
   if (args.size() != 1) {
     PrintError("usage: skelmar workspace clone ID");
+    PrintLine("Summary: nothing cloned: give one workspace id");
     return kExitUsage;
   }
   Portal portal;
@@ -25,6 +28,7 @@ int CloneWorkspace(const Args& args) {
   const PortalWorkspace* workspace = portal.FindWorkspace(args[0]);
   if (!workspace) {
     PrintError("unknown workspace: " + Plain(args[0]));
+    PrintLine("Summary: nothing cloned: the portal has no workspace " + Plain(args[0]));
     return kExitFailed;
   }
   std::string folder = CurrentFolder();
@@ -32,6 +36,7 @@ int CloneWorkspace(const Args& args) {
   if (ReadMarker(folder, &existing) && existing.workspace_id != workspace->id) {
     PrintError("this folder already holds the workspace " + Plain(existing.workspace_id) +
                "; clone into another folder");
+    PrintLine("Summary: nothing cloned: this folder already holds the workspace " + Plain(existing.workspace_id));
     return kExitFailed;
   }
   // The marker and the record go first, so a clone cut short still shows as

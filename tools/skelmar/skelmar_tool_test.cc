@@ -232,8 +232,18 @@ TEST_F(SkelmarToolTest, CloneReportsProgressAndTheNodesAppear) {
     EXPECT_EQ(std::string((*payments)["deps"][1].GetString()), "auth-service");
   }
 
-  RunResult again = box_.Tool(folder, {"workspace", "clone", "checkout"});
-  EXPECT_EQ(SummaryLine(again.output), "Summary: cloned 0 nodes into " + folder + ", 6 already there");
+  struct Case {
+    std::vector<std::string> args;
+    std::string summary;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"workspace", "clone", "checkout"}, "Summary: cloned 0 nodes into " + folder + ", 6 already there"},
+           {{"workspace", "clone", "docs-site"},
+            "Summary: nothing cloned: this folder already holds the workspace checkout"},
+           {{"workspace", "clone", "no-such-id"}, "Summary: nothing cloned: the portal has no workspace no-such-id"},
+           {{"workspace", "clone"}, "Summary: nothing cloned: give one workspace id"}}) {
+    EXPECT_EQ(SummaryLine(box_.Tool(folder, c.args).output), c.summary);
+  }
 }
 
 TEST_F(SkelmarToolTest, CommitKeepsHostileMessagesWholeThenTheNodeIsClean) {
