@@ -20,11 +20,12 @@ std::string BytesToString(GBytes* bytes) {
 }  // namespace
 
 std::string GitResult::LastErrorLine() const {
-  const std::string& text = started ? err : error;
-  size_t end = text.find_last_not_of("\r\n \t");
-  if (end == std::string::npos) return started ? "git exited with status " + std::to_string(exit_code) : error;
-  size_t start = text.find_last_of("\r\n", end);
-  return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+  if (!started) return error;
+  size_t end = err.find_last_not_of("\r\n \t");
+  if (end == std::string::npos) return "git exited with status " + std::to_string(exit_code);
+  size_t start = err.find_last_of("\r\n", end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return err.substr(start, end + 1 - start);
 }
 
 GitResult RunGit(const std::string& folder, const std::vector<std::string>& args, GitOutput output,
