@@ -15,7 +15,7 @@
 //                  (or "stdin: error\n")
 //   grandchild:MS  leave a background process that holds standard output and
 //                  error, waits MS milliseconds, writes "grandchild done\n"
-//                  and ends; this process goes on at once
+//                  and ends; this process goes on at once (POSIX only)
 //   big:MIB        write MIB mebibytes of 64-byte text lines, 64 KiB per write
 //   exit:N         end at once with status N
 //
@@ -23,11 +23,15 @@
 // know ends it with a message on standard error and status 2.
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -81,13 +85,17 @@ void Big(long mebibytes) {
   for (long i = 0; i < mebibytes * 16; ++i) WriteAll(STDOUT_FILENO, block);
 }
 
-void Grandchild(long ms) {
+void Grandchild([[maybe_unused]] long ms) {
+#ifdef _WIN32
+  Fail("grandchild: POSIX only");
+#else
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork failed");
   if (pid > 0) return;
   Sleep(ms);
   WriteAll(STDOUT_FILENO, "grandchild done\n");
   std::_Exit(0);
+#endif
 }
 
 void ReadStdin() {
@@ -124,9 +132,7 @@ int RunSteps(int count, char** steps) {
       for (int j = i + 1; j < count; ++j) WriteAll(STDOUT_FILENO, std::string(steps[j]) + "\n");
       return 0;
     } else if (name == "cwd") {
-      char path[PATH_MAX];
-      if (::getcwd(path, sizeof path) == nullptr) Fail("getcwd failed");
-      WriteAll(STDOUT_FILENO, std::string(path) + "\n");
+      WriteAll(STDOUT_FILENO, std::filesystem::current_path().string() + "\n");
     } else if (name == "stdin") {
       ReadStdin();
     } else if (name == "grandchild") {
@@ -145,6 +151,12 @@ int RunSteps(int count, char** steps) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes as given: no line-break translation on any standard stream.
+  _setmode(STDIN_FILENO, _O_BINARY);
+  _setmode(STDOUT_FILENO, _O_BINARY);
+  _setmode(STDERR_FILENO, _O_BINARY);
+#endif
   // Further modes (such as answering like the real tool from a scenario file
   // named by an environment variable) branch off here, before the steps.
   return RunSteps(argc - 1, argv + 1);
