@@ -6,8 +6,10 @@ import { NODE_W, NODE_H } from './layout.js';
 const SVG = 'http://www.w3.org/2000/svg';
 const MIN_SCALE = 0.1;
 const MAX_SCALE = 3;
-// Below this scale a fitted graph gets too small to read; it starts here instead, at its top left.
-const READABLE_SCALE = 0.6;
+// A graph that fits only below FIT_MIN is too small to read; it starts at READABLE_SCALE
+// instead, showing the first layers (the nodes nothing else depends on) around their middle.
+const FIT_MIN = 0.55;
+const READABLE_SCALE = 0.8;
 // Node text is monospace, so a character budget keeps it inside the box.
 const NAME_CHARS = 17;
 const META_CHARS = 27;
@@ -41,7 +43,9 @@ export class GraphView {
     this.host = host;
     this.onSelect = onSelect;
     this.onActivate = onActivate;
-    this.svg = el('svg', { class: 'graph-svg', role: 'group', 'aria-label': 'Workspace graph' }, host);
+    this.svg = el('svg', { class: 'graph-svg', role: 'group', 'aria-label': 'Workspace graph' });
+    // First in the graph area, so Tab reaches the nodes before the zoom buttons.
+    host.prepend(this.svg);
     const defs = el('defs', {}, this.svg);
     const marker = el('marker', { id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' }, defs);
     el('path', { d: 'M0,0 L10,5 L0,10 z', class: 'arrow-head' }, marker);
@@ -149,10 +153,10 @@ export class GraphView {
       this.view = { x: 0, y: 0, k: 1 };
     } else {
       const k = Math.min(1.2, (w - 24) / width, (h - 24) / height);
-      if (k >= READABLE_SCALE) {
+      if (k >= FIT_MIN) {
         this.view = { k, x: (w - width * k) / 2, y: (h - height * k) / 2 };
       } else {
-        this.view = { k: READABLE_SCALE, x: 12, y: 12 };
+        this.view = { k: READABLE_SCALE, x: 12, y: (h - height * READABLE_SCALE) / 2 };
       }
     }
     this.apply();

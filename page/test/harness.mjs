@@ -45,23 +45,29 @@ function hostStub() {
   };
 }
 
-/** A fresh page at the host's size, loaded and past its "ready". */
-export async function openPage(browser, { width = 900, height = 532 } = {}) {
+/**
+ * A fresh page at the host's size, loaded and past its "ready". `before` runs in the page
+ * ahead of its own scripts.
+ */
+export async function openPage(browser, { width = 900, height = 532, before } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const problems = [];
+  const warnings = [];
   page.on('pageerror', (e) => problems.push(`pageerror: ${e.message}`));
   page.on('console', (m) => {
     if (m.type() === 'error') problems.push(`console: ${m.text()}`);
+    if (m.type() === 'warning') warnings.push(m.text());
   });
   page.on('dialog', async (d) => {
     problems.push(`dialog: ${d.message()}`);
     await d.dismiss();
   });
   await page.addInitScript(hostStub);
+  if (before) await page.addInitScript(before);
   await page.goto(pathToFileURL(PAGE_FILE).href);
   await page.waitForFunction(() => window.__posted.length > 0);
-  return { page, context, problems };
+  return { page, context, problems, warnings };
 }
 
 /** Messages the page posted, parsed. */
