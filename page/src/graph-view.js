@@ -11,7 +11,8 @@ const MAX_SCALE = 3;
 const FIT_MIN = 0.55;
 const READABLE_SCALE = 0.8;
 // Node text is monospace, so a character budget keeps it inside the box.
-const NAME_CHARS = 17;
+const NAME_CHARS = 21;
+const NAME_CHARS_BESIDE_STATE = 14;
 const META_CHARS = 27;
 
 function el(name, attrs, parent) {
@@ -91,7 +92,7 @@ export class GraphView {
       el('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, g);
       el('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, g);
       const name = el('text', { class: 'name', x: 16, y: 23 }, g);
-      name.textContent = clip(node.name, NAME_CHARS);
+      name.textContent = clip(node.name, node.state === 'clean' ? NAME_CHARS : NAME_CHARS_BESIDE_STATE);
       if (node.state !== 'clean') el('text', { class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }, g).textContent = node.state;
       const counts = aheadBehind(node);
       const meta = el('text', { class: 'meta', x: 16, y: 44 }, g);
