@@ -29,6 +29,7 @@ function toast(message) {
   toast.timer = setTimeout(() => t.classList.remove('show'), 3500);
 }
 
+// Tells whoever watches (the browser tests and the benchmark) that a graph or diff is on screen.
 function emit(name, detail) {
   window.dispatchEvent(new CustomEvent(name, { detail }));
 }

@@ -2,7 +2,7 @@
 // node selection and actions by mouse and keyboard, Escape, and signing in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus } from './harness.mjs';
+import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus, frames } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -153,10 +153,10 @@ test('the graph works from the keyboard: Tab in, arrows move, Enter selects and 
   const transform = () => page.locator('g.viewport').getAttribute('transform');
   const before = await transform();
   await page.keyboard.press('+');
-  await page.waitForTimeout(50);
+  await frames(page);
   assert.notEqual(await transform(), before);
   await page.keyboard.press('0');
-  await page.waitForTimeout(50);
+  await frames(page);
   assert.equal(await transform(), before);
   assert.deepEqual(problems, []);
   await page.context().close();

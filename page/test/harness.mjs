@@ -99,6 +99,11 @@ export async function loadGraph(page, obj) {
   );
 }
 
+/** Waits until the page has drawn two more frames, so changes made per frame are applied. */
+export async function frames(page) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
 export async function shot(page, name) {
   mkdirSync(SHOTS, { recursive: true });
   await page.screenshot({ path: resolve(SHOTS, `${name}.png`) });

@@ -2,7 +2,7 @@
 // message it posts; plus the shapes of JSON the page must survive.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus } from './harness.mjs';
+import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus, frames } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -142,7 +142,7 @@ test('loadDiff shows files per node with added and removed lines coloured', asyn
     ],
   };
   await hostCall(page, `window.loadDiff(${JSON.stringify(diff)})`);
-  await page.waitForTimeout(100);
+  await frames(page);
   const rows = await page.$$eval('#diff-scroller .row', (rs) => rs.map((r) => [r.className.replace('row ', ''), r.textContent]));
   assert.deepEqual(rows, [
     ['r-node', 'app'],

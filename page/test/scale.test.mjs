@@ -2,7 +2,7 @@
 // engine both in its worker and on the page's thread.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, loadGraph, shot, bigStatus, bigDiff, sampleStatus } from './harness.mjs';
+import { launch, openPage, loadGraph, shot, bigStatus, bigDiff, sampleStatus, frames } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -30,13 +30,13 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   const box = await page.locator('#graph').boundingBox();
   await page.mouse.move(box.x + 300, box.y + 200);
   await page.mouse.wheel(0, 400);
-  await page.waitForTimeout(50);
+  await frames(page);
   assert.ok((await scale()) < 0.8);
   const before = await page.locator('g.viewport').getAttribute('transform');
   await page.mouse.down();
   await page.mouse.move(box.x + 200, box.y + 120, { steps: 5 });
   await page.mouse.up();
-  await page.waitForTimeout(50);
+  await frames(page);
   assert.notEqual(await page.locator('g.viewport').getAttribute('transform'), before);
   await shot(page, '09-graph-300-zoomed-out');
   // Sixty frames of panning stay smooth: measured as the time the page needs per frame.
@@ -78,7 +78,7 @@ test('a 10 MB diff paints its first screen quickly and scrolls to its end', asyn
   await page.locator('#diff-scroller').evaluate((s) => {
     s.scrollTop = s.scrollHeight;
   });
-  await page.waitForTimeout(100);
+  await frames(page);
   const last = await page.locator('#diff-scroller .row').last().textContent();
   assert.match(last, /value_11 = compute\(\d+, 19, 11\)/);
   assert.ok((await page.locator('#diff-scroller .row').count()) < 200);
