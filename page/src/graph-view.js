@@ -112,6 +112,19 @@ export class GraphView {
     else this.apply();
   }
 
+  /** Dims the nodes that do not match; returns the keys that do, in drawing order. */
+  highlight(query) {
+    const q = query.trim().toLowerCase();
+    const hits = [];
+    for (const [key, item] of this.nodes) {
+      const n = item.node;
+      const match = q === '' || [n.name, n.id, n.branch, n.path].some((t) => t.toLowerCase().includes(q));
+      item.g.classList.toggle('dim', !match);
+      if (match && q !== '') hits.push(key);
+    }
+    return hits;
+  }
+
   setBusy(key, busyText) {
     const item = this.nodes.get(key);
     if (!item) return;

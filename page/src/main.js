@@ -121,6 +121,7 @@ async function loadGraph(obj) {
   state.byTarget = new Map();
   for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
   graph.draw(nodes, layout);
+  applyFind();
   for (const n of nodes) {
     const b = busyText(n);
     if (b) graph.setBusy(n.key, b);
@@ -138,6 +139,29 @@ function gridLayout(nodes) {
   nodes.forEach((n, i) => positions.set(n.key, { x: 24 + (i % columns) * 240, y: 24 + Math.floor(i / columns) * 80 }));
   return { positions, edges: [], width: columns * 240 + 24, height: Math.ceil(nodes.length / columns) * 80 + 24 };
 }
+
+// Find: dims the nodes that do not match; Enter selects and shows the first match.
+const findField = $('#find');
+function applyFind() {
+  const hits = graph.highlight(findField.value);
+  $('#find-count').textContent = findField.value.trim() ? `${hits.length} found` : '';
+  return hits;
+}
+findField.addEventListener('input', applyFind);
+findField.addEventListener('keydown', (e) => {
+  if (e.key === 'Enter') {
+    e.preventDefault();
+    const [first] = applyFind();
+    if (first) {
+      graph.select(first, { reveal: true, focus: true });
+      showDetails(first);
+    }
+  } else if (e.key === 'Escape' && findField.value) {
+    e.stopPropagation();
+    findField.value = '';
+    applyFind();
+  }
+});
 
 // --- the diff -------------------------------------------------------------------------
 
@@ -259,7 +283,16 @@ document.addEventListener('keydown', (e) => {
     return;
   }
   if (e.key === 'Escape') closeTopmost(e);
+  else if (e.key === '/' && !isTyping(e.target) && diffPanel.hidden) {
+    e.preventDefault();
+    findField.focus();
+    findField.select();
+  }
 });
+
+function isTyping(target) {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
+}
 
 function closeTopmost(e) {
   if (picker.isOpen) picker.close();

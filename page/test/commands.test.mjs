@@ -208,3 +208,25 @@ test('Escape closes the topmost panel first: picker, then diff, then details', a
   assert.deepEqual(problems, []);
   await page.context().close();
 });
+
+test('find: / focuses the field, matches dim the rest, Enter selects the first match', async () => {
+  const { page, problems } = await ready();
+  await loadGraph(page, sampleStatus());
+  await page.locator('#btn-pull').focus();
+  await page.keyboard.press('/');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'find');
+  await page.keyboard.type('release');
+  assert.equal(await page.locator('#find-count').textContent(), '1 found');
+  assert.equal(await page.locator('g.node.dim').count(), 4);
+  await shot(page, '11-find');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.locator('#details-name').textContent(), 'core');
+  await page.locator('#find').focus();
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#find').inputValue(), '');
+  assert.equal(await page.locator('g.node.dim').count(), 0);
+  assert.equal(await page.locator('#details').isVisible(), true, 'the first Escape only clears the field');
+  assert.deepEqual(await posted(page), []);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
