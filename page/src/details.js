@@ -1,11 +1,12 @@
 // The details of the selected node and buttons for its actions. An action stays busy from
 // the moment it is sent until the host's result message for the same node and action.
 
-function row(dl, label, value) {
+function row(dl, label, value, cls) {
   if (value === '' || value === null || value === undefined) return;
   const dt = document.createElement('dt');
   dt.textContent = label;
   const dd = document.createElement('dd');
+  if (cls) dd.className = cls;
   if (value instanceof Node) dd.appendChild(value);
   else dd.textContent = value;
   dl.append(dt, dd);
@@ -45,6 +46,7 @@ export class Details {
     row(dl, 'id', node.id);
     row(dl, 'path', node.path);
     row(dl, 'branch', node.branch);
+    row(dl, 'error', node.error, 'error');
     if (node.ahead !== null || node.behind !== null) {
       row(dl, 'ahead / behind', `${node.ahead ?? '?'} / ${node.behind ?? '?'}`);
     }

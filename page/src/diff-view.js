@@ -26,9 +26,11 @@ export function buildRows(groups) {
   let widest = 0;
   for (const group of groups) {
     if (group.id !== '' || groups.length > 1) rows.push({ cls: 'r-node', text: group.id || '(workspace)' });
+    if (group.error) rows.push({ cls: 'l-error', text: `error: ${group.error}` });
     for (const file of group.files) {
       files++;
-      const fileRow = { cls: 'r-file', text: file.path || '(unnamed file)', status: file.status, file: true };
+      const name = file.path || '(unnamed file)';
+      const fileRow = { cls: 'r-file', text: file.oldPath ? `${file.oldPath} → ${name}` : name, status: file.status, file: true };
       rows.push(fileRow);
       if (file.patch === '') {
         rows.push({ cls: 'l-note', text: '(no patch text)' });

@@ -92,8 +92,9 @@ export class GraphView {
       el('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, g);
       el('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, g);
       const name = el('text', { class: 'name', x: 16, y: 23 }, g);
-      name.textContent = clip(node.name, node.state === 'clean' ? NAME_CHARS : NAME_CHARS_BESIDE_STATE);
-      if (node.state !== 'clean') el('text', { class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }, g).textContent = node.state;
+      name.textContent = clip(node.name, node.state === 'clean' && !node.error ? NAME_CHARS : NAME_CHARS_BESIDE_STATE);
+      if (node.error) el('text', { class: 'state error', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }, g).textContent = 'error';
+      else if (node.state !== 'clean') el('text', { class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }, g).textContent = node.state;
       const counts = aheadBehind(node);
       const meta = el('text', { class: 'meta', x: 16, y: 44 }, g);
       meta.textContent = metaLine(node, counts);

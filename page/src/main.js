@@ -101,8 +101,12 @@ function updateSummary(nodes) {
 
 async function loadGraph(obj) {
   const generation = ++state.generation;
-  const { nodes, title } = parseGraph(obj);
+  const { nodes, title, workspaceId } = parseGraph(obj);
   if (title) $('#ws-title').textContent = title;
+  if (workspaceId && workspaceId !== picker.current) {
+    picker.setCurrent(workspaceId);
+    updateCurrentWorkspace();
+  }
   const empty = $('#graph-empty');
   if (nodes.length > 150) {
     empty.textContent = `Laying out ${nodes.length} nodes…`;

@@ -66,13 +66,17 @@ export function parseGraph(obj) {
       behind: count(raw.behind),
       deps: texts(raw.deps) || [],
       actions: actions === null ? DEFAULT_ACTIONS : actions,
+      error: text(raw.error),
       missing,
       dirty,
       state: missing ? 'missing' : dirty ? 'dirty' : 'clean',
     });
   });
-  const title = text(doc.workspace) || text(doc.name) || text(doc.id);
-  return { nodes, title };
+  // "workspace" is an object {id, name, path} from the tool; a plain text is taken as its name.
+  const ws = isObject(doc.workspace) ? doc.workspace : { name: doc.workspace };
+  const workspaceId = text(ws.id);
+  const title = text(ws.name) || workspaceId;
+  return { nodes, title, workspaceId, workspacePath: text(ws.path) };
 }
 
 /** The workspaces of a list; elements without a usable "id" are left out. */
@@ -107,16 +111,16 @@ export function parseDiff(obj) {
     if (!Array.isArray(files)) return out;
     for (const f of files) {
       if (!isObject(f)) continue;
-      out.push({ path: text(f.path) || text(f.name), status: text(f.status), patch: text(f.patch) });
+      out.push({ path: text(f.path) || text(f.name), oldPath: text(f.old_path), status: text(f.status), patch: text(f.patch) });
     }
     return out;
   };
   if (Array.isArray(doc.nodes)) {
     doc.nodes.forEach((n, i) => {
       if (!isObject(n)) return;
-      groups.push({ id: text(n.id) || text(n.name) || `node ${i + 1}`, files: readFiles(n.files) });
+      groups.push({ id: text(n.id) || text(n.name) || `node ${i + 1}`, files: readFiles(n.files), error: text(n.error) });
     });
   }
-  if (Array.isArray(doc.files)) groups.push({ id: '', files: readFiles(doc.files) });
+  if (Array.isArray(doc.files)) groups.push({ id: '', files: readFiles(doc.files), error: '' });
   return groups;
 }

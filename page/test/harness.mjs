@@ -112,13 +112,13 @@ export async function shot(page, name) {
 /** A status document in the stand-in tool's shape. */
 export function sampleStatus() {
   return {
-    workspace: 'demo',
+    workspace: { id: 'ws-demo', name: 'demo', path: '/home/user/demo' },
     nodes: [
       { id: 'app', name: 'app', path: 'apps/app', branch: 'main', ahead: 2, behind: 0, deps: ['core', 'ui'], missing: false, dirty: true, actions: ['fetch', 'log', 'build'] },
       { id: 'ui', name: 'ui', path: 'libs/ui', branch: 'main', ahead: 0, behind: 3, deps: ['core'], missing: false, dirty: false },
       { id: 'core', name: 'core', path: 'libs/core', branch: 'release/2.4', ahead: 0, behind: 0, deps: [], missing: false, dirty: false },
       { id: 'docs', name: 'docs', path: 'docs', branch: '', deps: ['core'], missing: true, dirty: false },
-      { id: 'tools', name: 'tools', path: 'tools', branch: 'feature/long-branch-name-here', ahead: 1, behind: 1, deps: ['core'], missing: false, dirty: true },
+      { id: 'tools', name: 'tools', path: 'tools', branch: 'feature/long-branch-name-here', ahead: 1, behind: 1, deps: ['core'], missing: false, dirty: true, error: 'fatal: bad object HEAD' },
     ],
   };
 }

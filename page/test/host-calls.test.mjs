@@ -52,11 +52,15 @@ test('loadGraph draws a box per node coloured by state, with name, branch, ahead
   assert.match(by.docs.cls, /state-missing/);
   assert.match(by.app.text, /^app\|dirty\|main\|↑2$/);
   assert.match(by.ui.text, /main\|↓3$/);
-  assert.match(by.tools.text, /↑1 ↓1$/);
+  assert.match(by.tools.text, /^tools\|error\|.*↑1 ↓1$/);
   assert.equal(await page.locator('path.edge').count(), 5);
   assert.equal(await page.locator('#count-dirty').textContent(), '2');
   assert.equal(await page.locator('#count-missing').textContent(), '1');
   assert.equal(await page.locator('#ws-title').textContent(), 'demo');
+  assert.equal(await page.locator('#ws-current').textContent(), 'ws-demo');
+  await page.locator('g.node[data-key="tools"]').click();
+  assert.equal(await page.locator('#details dd.error').textContent(), 'fatal: bad object HEAD');
+  await page.keyboard.press('Escape');
   await shot(page, '01-graph');
   assert.deepEqual(problems, []);
   await page.context().close();
@@ -139,6 +143,7 @@ test('loadDiff shows files per node with added and removed lines coloured', asyn
     nodes: [
       { id: 'app', files: [{ path: 'src/main.c', status: 'modified', patch: '@@ -1,3 +1,3 @@\n int a;\n-int b;\n+int c;\n' }] },
       { id: 'core', files: [{ path: 'README', status: 'added', patch: '+hello\n+world\n' }, { path: 'gone.txt', status: 'deleted', patch: '' }] },
+      { id: 'docs', error: 'cannot read the index', files: [{ path: 'b.md', old_path: 'a.md', status: 'renamed', patch: '' }] },
     ],
   };
   await hostCall(page, `window.loadDiff(${JSON.stringify(diff)})`);
@@ -157,8 +162,12 @@ test('loadDiff shows files per node with added and removed lines coloured', asyn
     ['l-add', '+world'],
     ['r-file', 'deletedgone.txt+0 −0'],
     ['l-note', '(no patch text)'],
+    ['r-node', 'docs'],
+    ['l-error', 'error: cannot read the index'],
+    ['r-file', 'renameda.md → b.md+0 −0'],
+    ['l-note', '(no patch text)'],
   ]);
-  assert.equal(await page.locator('#diff-summary').textContent(), '3 files');
+  assert.equal(await page.locator('#diff-summary').textContent(), '4 files');
   const colours = await page.$$eval('#diff-scroller .l-add, #diff-scroller .l-del', (rs) => rs.map((r) => getComputedStyle(r).color));
   assert.notEqual(colours[0], colours[1]);
   await shot(page, '05-diff');
