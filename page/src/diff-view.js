@@ -25,6 +25,8 @@ export function buildRows(groups) {
   let removed = 0;
   let widest = 0;
   for (const group of groups) {
+    // Nodes without changes say nothing; leaving them out keeps the changes together.
+    if (group.files.length === 0 && !group.error) continue;
     if (group.id !== '' || groups.length > 1) rows.push({ cls: 'r-node', text: group.id || '(workspace)' });
     if (group.error) rows.push({ cls: 'l-error', text: `error: ${group.error}` });
     for (const file of group.files) {

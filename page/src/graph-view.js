@@ -11,9 +11,11 @@ const MAX_SCALE = 3;
 const FIT_MIN = 0.55;
 const READABLE_SCALE = 0.8;
 // Node text is monospace, so a character budget keeps it inside the box.
-const NAME_CHARS = 21;
-const NAME_CHARS_BESIDE_STATE = 14;
-const META_CHARS = 27;
+const NAME_CHARS = 19;
+const NAME_CHARS_BESIDE_STATE = 12;
+const META_CHARS = 24;
+// Room kept free above the graph for the find field.
+const TOP = 44;
 
 function el(name, attrs, parent) {
   const e = document.createElementNS(SVG, name);
@@ -167,11 +169,12 @@ export class GraphView {
     if (!width || !height) {
       this.view = { x: 0, y: 0, k: 1 };
     } else {
-      const k = Math.min(1.2, (w - 24) / width, (h - 24) / height);
+      const room = h - TOP - 12;
+      const k = Math.min(1.2, (w - 24) / width, room / height);
       if (k >= FIT_MIN) {
-        this.view = { k, x: (w - width * k) / 2, y: (h - height * k) / 2 };
+        this.view = { k, x: (w - width * k) / 2, y: TOP + (room - height * k) / 2 };
       } else {
-        this.view = { k: READABLE_SCALE, x: 12, y: (h - height * READABLE_SCALE) / 2 };
+        this.view = { k: READABLE_SCALE, x: 12, y: TOP + (room - height * READABLE_SCALE) / 2 };
       }
     }
     this.apply();

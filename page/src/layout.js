@@ -4,7 +4,7 @@
 // The engine starts when the page is idle after loading (warmUp) or when the first graph comes.
 import { layoutEngine as elk } from './layout-engine.js';
 
-export const NODE_W = 210;
+export const NODE_W = 190;
 export const NODE_H = 58;
 
 /** Loads the layout engine and runs it once on a trivial graph, so the first real graph is quick. */
@@ -19,10 +19,10 @@ const OPTIONS = {
   'elk.layered.thoroughness': '1',
   'elk.layered.nodePlacement.strategy': 'SIMPLE',
   'elk.edgeRouting': 'POLYLINE',
-  'elk.spacing.nodeNode': '18',
-  'elk.layered.spacing.nodeNodeBetweenLayers': '70',
+  'elk.spacing.nodeNode': '14',
+  'elk.layered.spacing.nodeNodeBetweenLayers': '48',
   'elk.spacing.componentComponent': '40',
-  'elk.padding': '[top=24,left=24,bottom=24,right=24]',
+  'elk.padding': '[top=12,left=12,bottom=12,right=12]',
 };
 
 /**

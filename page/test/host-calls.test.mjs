@@ -85,7 +85,7 @@ test('a hostile node name is shown as text and runs nothing', async () => {
   await page.locator('#diff-close').click();
   await page.locator('g.node').click();
   await page.waitForTimeout(200);
-  assert.match(await page.locator('g.node text.name').textContent(), /^<img src=x on/);
+  assert.match(await page.locator('g.node text.name').textContent(), /^<img src=x/);
   assert.equal(await page.locator('g.node title').textContent(), evil);
   assert.equal(await page.locator('#details-name').textContent(), evil);
   assert.equal(await page.locator('#banner-title').textContent(), evil);
