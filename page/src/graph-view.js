@@ -170,7 +170,7 @@ export class GraphView {
       this.view = { x: 0, y: 0, k: 1 };
     } else {
       const room = h - TOP - 12;
-      const k = Math.min(1.2, (w - 24) / width, room / height);
+      const k = Math.min(1, (w - 24) / width, room / height);
       if (k >= FIT_MIN) {
         this.view = { k, x: (w - width * k) / 2, y: TOP + (room - height * k) / 2 };
       } else {
