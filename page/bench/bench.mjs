@@ -1,6 +1,7 @@
 // Page timings in headless Chromium, printed as key: value lines:
 //   graph_ms_N   from window.loadGraph to the graph drawn and painted, for N nodes
 //   diff_ms_Nmb  from window.loadDiff to the first screen of the diff painted
+//   ready_ms     from the start of loading the page to its "ready" message
 // Each figure is the median of several runs after one warm-up run; baseline_frame_ms is an
 // empty animation frame in the same browser, to compare machines by.
 import { launch, openPage, bigStatus, bigDiff } from '../test/harness.mjs';
@@ -48,6 +49,7 @@ async function timeDiff(page, bytes) {
 const browser = await launch();
 try {
   const { page } = await openPage(browser, { width: 1280, height: 800 });
+  console.log(`ready_ms: ${(await page.evaluate(() => window.__firstPostAt)).toFixed(0)}`);
   const frame = await page.evaluate(async () => {
     const t0 = performance.now();
     for (let i = 0; i < 30; i++) await new Promise((r) => requestAnimationFrame(r));

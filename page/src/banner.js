@@ -22,13 +22,15 @@ export class Banner {
   }
 
   show(title, message, offerSignIn) {
+    // The same banner again (a refresh while the user pastes) keeps what is typed and the focus.
+    const alreadyOffered = this.visible && !this.form.hidden;
     this.title.textContent = title;
     this.message.textContent = message;
     this.form.hidden = !offerSignIn;
     this.note.textContent = '';
-    this.resetToken();
+    if (!offerSignIn) this.resetToken();
     this.root.hidden = false;
-    if (offerSignIn) this.token.focus();
+    if (offerSignIn && !alreadyOffered) this.token.focus();
   }
 
   hide() {

@@ -180,7 +180,13 @@ test('sign-in: masked token, Enter or the button sends it, and no trace of it st
     }, token);
     assert.deepEqual(traces, { html: false, inputs: 0 });
   }
-  // An empty token is not sent.
+  // The banner shown again while a token is being typed keeps it; an empty token is not sent.
+  await page.locator('#token').fill('partial');
+  await hostCall(page, 'window.showError("You are not logged in","Paste a `manifest:read` token from the portal to sign in:",true)');
+  assert.equal(await page.locator('#token').inputValue(), 'partial');
+  await hostCall(page, 'window.showError("No workspace cloned here","Use + Clone workspace, or run the app in a folder that is already cloned.",false)');
+  assert.equal(await page.locator('#token').inputValue(), '');
+  await hostCall(page, 'window.showError("You are not logged in","Paste a `manifest:read` token from the portal to sign in:",true)');
   await clearPosted(page);
   await page.keyboard.press('Enter');
   assert.deepEqual(await posted(page), []);

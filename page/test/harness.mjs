@@ -33,6 +33,7 @@ function hostStub() {
   window.chrome = window.chrome || {};
   window.chrome.webview = {
     postMessage(m) {
+      if (window.__posted.length === 0 && window.__firstPostAt === undefined) window.__firstPostAt = performance.now();
       window.__posted.push(m);
     },
     addEventListener(type, fn) {
