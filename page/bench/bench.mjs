@@ -6,7 +6,7 @@
 // empty animation frame in the same browser, to compare machines by.
 import { launch, openPage, bigStatus, bigDiff } from '../test/harness.mjs';
 
-const RUNS = Number(process.env.PAGE_BENCH_RUNS || 5);
+const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function timeGraph(page, n) {
