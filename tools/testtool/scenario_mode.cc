@@ -1,15 +1,20 @@
 #include "tools/testtool/scenario_mode.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "tools/testtool/scenario_format.h"
 
@@ -17,30 +22,24 @@ namespace {
 
 using brenwick::testing::TScenarioRule;
 
-void WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the reader has gone: nothing left to do
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+void WriteAll(const char* data, size_t size) {
+  std::fwrite(data, 1, size, stdout);
+  std::fflush(stdout);
 }
 
 void LogCall(const std::vector<std::string>& args) {
   const char* logPath = std::getenv("SKELMAR_TESTTOOL_LOG");
   if (!logPath || !*logPath) return;
-  std::string cwd(4096, '\0');
-  if (!getcwd(cwd.data(), cwd.size())) cwd.clear();
-  cwd.resize(cwd.find('\0') == std::string::npos ? cwd.size() : cwd.find('\0'));
+  std::error_code ignored;
+  const std::string cwd = std::filesystem::current_path(ignored).string();
   const std::string line = brenwick::testing::FormatCallLogLine(args, cwd);
-  // One write with O_APPEND: lines of tools running at once do not mix.
-  int fd = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  WriteAll(fd, line.data(), line.size());
-  close(fd);
+  // Append mode and one write of the whole line: lines of tools running at
+  // once do not mix.
+  if (std::FILE* log = std::fopen(logPath, "ab")) {
+    std::setvbuf(log, nullptr, _IOFBF, line.size() + 1);
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+  }
 }
 
 void Sleep(int ms) {
@@ -65,7 +64,7 @@ void Answer(const TScenarioRule& rule) {
       const size_t n = std::min(left, perBlock);
       block.clear();
       for (size_t i = 0; i < n; ++i) block += pieces[0];
-      WriteAll(1, block.data(), block.size());
+      WriteAll(block.data(), block.size());
       left -= n;
     }
     return;
@@ -73,7 +72,7 @@ void Answer(const TScenarioRule& rule) {
   for (size_t r = 0; r < rule.Repeat; ++r) {
     for (const std::string& piece : pieces) {
       Sleep(rule.DelayMs);
-      WriteAll(1, piece.data(), piece.size());
+      WriteAll(piece.data(), piece.size());
     }
   }
 }
@@ -83,6 +82,9 @@ void Answer(const TScenarioRule& rule) {
 bool RunScenarioMode(int argc, char** argv, int& exitStatus) {
   const char* scenarioPath = std::getenv("SKELMAR_TESTTOOL_SCENARIO");
   if (!scenarioPath || !*scenarioPath) return false;
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // the reply's bytes exactly
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   LogCall(args);
   std::ifstream in(scenarioPath, std::ios::binary);
