@@ -103,13 +103,14 @@ bool TScenarioRunner::RunStreaming(const std::string& AArgs, const ProgressProc&
   }
   const TScenarioRule* rule = FindRule(FRules, args);
   if (!rule) return true;
+  const std::string reply = ReplyFor(*rule, args);
   for (std::size_t r = 0; r < rule->Repeat; ++r) {
     std::size_t start = 0;
     for (;;) {
-      const std::size_t end = rule->Reply.find(kPieceBreak, start);
+      const std::size_t end = reply.find(kPieceBreak, start);
       if (rule->DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(rule->DelayMs));
       const std::size_t before = AOutput.size();
-      AOutput.append(rule->Reply, start, end == std::string::npos ? std::string::npos : end - start);
+      AOutput.append(reply, start, end == std::string::npos ? std::string::npos : end - start);
       if (AOnProgress && AOutput.size() > before) AOnProgress(AOutput);
       if (end == std::string::npos) break;
       start = end + 1;

@@ -7,7 +7,8 @@
 // blanks) answers. Prefix and reply escape backslash, tab, CR and LF as \\,
 // \t, \r, \n. The reply is written `repeat` times; a byte kPieceBreak in it
 // marks where the tool flushes and waits delay-ms again (the delay also
-// comes before the first byte). No matching rule: no output, exit 0.
+// comes before the first byte). Every "$ARGS" in the reply stands for the
+// joined arguments. No matching rule: no output, exit 0.
 #pragma once
 
 #include <cstddef>
@@ -95,6 +96,19 @@ inline std::string JoinArguments(const std::vector<std::string>& args) {
     joined += args[i];
   }
   return joined;
+}
+
+// The reply with "$ARGS" replaced by the joined arguments.
+inline std::string ReplyFor(const TScenarioRule& rule, const std::vector<std::string>& args) {
+  static constexpr std::string_view kArgs = "$ARGS";
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = rule.Reply.find(kArgs, at)) != std::string::npos; at = hit + kArgs.size()) {
+    out.append(rule.Reply, at, hit - at);
+    out += JoinArguments(args);
+  }
+  out.append(rule.Reply, at, std::string::npos);
+  return out;
 }
 
 inline const TScenarioRule* FindRule(const std::vector<TScenarioRule>& rules, const std::vector<std::string>& args) {

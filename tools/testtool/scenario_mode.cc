@@ -46,10 +46,10 @@ void Sleep(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void Answer(const TScenarioRule& rule) {
+void Answer(const TScenarioRule& rule, const std::vector<std::string>& args) {
   // Whole repeats go out in large writes so big outputs cost little here.
   std::vector<std::string> pieces(1);
-  for (char c : rule.Reply) {
+  for (char c : brenwick::testing::ReplyFor(rule, args)) {
     if (c == brenwick::testing::kPieceBreak) {
       pieces.emplace_back();
     } else {
@@ -93,7 +93,7 @@ bool RunScenarioMode(int argc, char** argv, int& exitStatus) {
   const auto rules = brenwick::testing::ParseScenario(text.str());
   exitStatus = 0;
   if (const TScenarioRule* rule = brenwick::testing::FindRule(rules, args)) {
-    Answer(*rule);
+    Answer(*rule, args);
     exitStatus = rule->Exit;
   }
   return true;
