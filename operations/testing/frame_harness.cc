@@ -31,24 +31,25 @@ struct TSharedFolders {
 // Made once, on the first harness, before any worker exists: the tool reads
 // the two environment variables, which are never changed afterwards.
 const TSharedFolders& Folders() {
-  static const TSharedFolders folders = [] {
-    TSharedFolders f;
+  // Never destroyed: the clean-up at exit still needs the root.
+  static const TSharedFolders* folders = [] {
+    auto* f = new TSharedFolders;
     std::string tmpl = (std::filesystem::temp_directory_path() / "skelmar-frame-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
-    f.Root = tmpl;
-    f.Workspace = f.Root + "/work space";
-    std::filesystem::create_directory(f.Workspace);
-    f.Scenario = f.Root + "/scenario.txt";
-    f.CallLog = f.Root + "/calls.log";
-    setenv("SKELMAR_TESTTOOL_SCENARIO", f.Scenario.c_str(), 1);
-    setenv("SKELMAR_TESTTOOL_LOG", f.CallLog.c_str(), 1);
+    f->Root = tmpl;
+    f->Workspace = f->Root + "/work space";
+    std::filesystem::create_directory(f->Workspace);
+    f->Scenario = f->Root + "/scenario.txt";
+    f->CallLog = f->Root + "/calls.log";
+    setenv("SKELMAR_TESTTOOL_SCENARIO", f->Scenario.c_str(), 1);
+    setenv("SKELMAR_TESTTOOL_LOG", f->CallLog.c_str(), 1);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Folders().Root, ignored);
     });
     return f;
   }();
-  return folders;
+  return *folders;
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
