@@ -60,6 +60,11 @@ struct TProgressCapture {
 // escaping the body ends that worker quietly, without a completion.
 void StartWorker(const TFrameLink& ALink, std::function<void()> ABody);
 
+// A clone's progress procedure: after each piece of output it queues a
+// status update with the latest progress line, if there is one. Reads only
+// the text added since its previous call.
+ProgressProc CloneProgressProc(const TFrameLink& ALink, std::shared_ptr<const TCompletionCapture> ACompletion);
+
 // Queues `apply` to the user-interface thread; it runs there only while the
 // frame still exists.
 void QueueToFrame(const TFrameLink& ALink, std::function<void(TBrenwickFrame&)> AApply);

@@ -9,6 +9,22 @@
 
 namespace brenwick {
 
+ProgressProc CloneProgressProc(const TFrameLink& ALink, std::shared_ptr<const TCompletionCapture> ACompletion) {
+  // The procedure runs on the clone's worker only, so its reading state
+  // needs no lock.
+  return [link = ALink, completion = std::move(ACompletion),
+          progress = std::make_shared<TCloneProgress>()](const std::string& output) {
+    std::optional<std::string> line = progress->Scan(output);
+    if (!line) return;
+    auto update = std::make_shared<TProgressCapture>();
+    update->Completion = completion;
+    update->LLine = std::move(*line);
+    QueueToFrame(link, [update = std::shared_ptr<const TProgressCapture>(update)](TBrenwickFrame& frame) {
+      frame.SetStatus("  cloning: " + update->LLine);
+    });
+  };
+}
+
 void TBrenwickFrame::CloneWorkspace(const std::string& AWorkspaceId) {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
@@ -18,20 +34,8 @@ void TBrenwickFrame::CloneWorkspace(const std::string& AWorkspaceId) {
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
     auto done = std::make_shared<TCompletionCapture>(op);
     const std::shared_ptr<const TCompletionCapture> doneView = done;
-    // Lives on this worker only; remembers how far the output was read.
-    TCloneProgress progress;
-    const ProgressProc onProgress = [&progress, &op, &doneView](const std::string& output) {
-      std::optional<std::string> line = progress.Scan(output);
-      if (!line) return;
-      auto update = std::make_shared<TProgressCapture>();
-      update->Completion = doneView;
-      update->LLine = std::move(*line);
-      QueueToFrame(op->Link, [update = std::shared_ptr<const TProgressCapture>(update)](TBrenwickFrame& frame) {
-        frame.SetStatus("  cloning: " + update->LLine);
-      });
-    };
     done->LOk = op->Link.Cli->RunStreaming("workspace clone " + QuoteArgument(op->AWorkspaceId, false),
-                                           onProgress, done->LOut);
+                                           CloneProgressProc(op->Link, doneView), done->LOut);
     QueueToFrame(op->Link, [doneView](TBrenwickFrame& frame) {
       if (!doneView->LOk) {
         frame.SetStatus("  clone failed (logged in? git on PATH?)");
