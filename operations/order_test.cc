@@ -118,7 +118,9 @@ TEST(Stress, TwoHundredOperationsInFlight) {
   const std::size_t threads = CountEntries("/proc/self/task");
   const std::size_t fds = CountEntries("/proc/self/fd");
   {
-    TFrameHarness h(Rules{{"workspace status", "{\"args\":\"$ARGS\"}", 300}, {"workspace act", "done $ARGS", 300}});
+    // Long enough that all 200 are started before the first tool ends, even
+    // under ThreadSanitizer.
+    TFrameHarness h(Rules{{"workspace status", "{\"args\":\"$ARGS\"}", 3000}, {"workspace act", "done $ARGS", 3000}});
     const std::size_t mark = h.Log.Events.size();
     for (int i = 0; i < 100; ++i) {
       h.Frame->RunNodeAction("act" + std::to_string(i), "n" + std::to_string(i));
