@@ -114,6 +114,19 @@ TEST(Order, PullEndsWithItsRefreshOutcome) {
   EXPECT_EQ(h.Log.LastStatus(), "  status updated.");
 }
 
+// The queued entry holds what the completion needs; the worker that queued
+// it has long ended.
+TEST(Order, CompletionRunsAfterItsWorkerEnded) {
+  TFrameHarness h(Rules{{"workspace diff", "{\"files\":[]}"}});
+  h.Frame->ShowDiff();
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (h.WorkersInFlight() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(h.WorkersInFlight(), 0);
+  EXPECT_EQ(h.Log.LastStatus(), "  skelmar workspace diff --json ...");
+  EXPECT_EQ(TUiQueue::Process().RunPending(), 1u);
+  EXPECT_EQ(h.Log.LastStatus(), "  diff loaded.");
+}
+
 TEST(Stress, TwoHundredOperationsInFlight) {
   const std::size_t threads = CountEntries("/proc/self/task");
   const std::size_t fds = CountEntries("/proc/self/fd");
