@@ -1,5 +1,348 @@
+// The runner against a real child: the test tool, driven by its arguments
+// (see tools/testtool/testtool.cc for its steps).
 #include "cli/cli_runner.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-TEST(CliRunner, Placeholder) { SUCCEED(); }
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/quote.h"
+
+namespace brenwick {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kTool = SKELMAR_TESTTOOL_PATH;
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "runner-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+  }
+  ~TTempDir() {
+    std::error_code ignored;
+    fs::remove_all(FPath, ignored);
+  }
+  const fs::path& Path() const { return FPath; }
+  std::string File(const std::string& name, const std::string& text, fs::perms mode) const {
+    const fs::path path = FPath / name;
+    std::ofstream(path) << text;
+    fs::permissions(path, mode);
+    return path.string();
+  }
+
+ private:
+  fs::path FPath;
+};
+
+// One call through RunStreaming, with every progress call recorded.
+struct TCall {
+  bool Ok = false;
+  std::string Output = "stale text from an earlier call";
+  std::vector<std::string> Progress;
+  double Seconds = 0;
+};
+
+TCall Call(const std::string& args, const std::string& exe = kTool,
+           const std::string& workDir = fs::current_path().string()) {
+  TCliRunner runner(exe, workDir);
+  TCall call;
+  const auto start = Clock::now();
+  call.Ok = runner.RunStreaming(
+      args, [&](const std::string& output) { call.Progress.push_back(output); }, call.Output);
+  call.Seconds = SecondsSince(start);
+  return call;
+}
+
+// Every child of this process has been reaped: no zombie is left.
+void ExpectNoChildren() {
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  while (dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+  ::closedir(dir);
+  return count - 1;  // the listing's own descriptor
+}
+
+TEST(CliRunner, NotStarted) {
+  TTempDir temp;
+  const auto exec = fs::perms::owner_all;
+  const auto noExec = fs::perms::owner_read | fs::perms::owner_write;
+  struct Case {
+    const char* name;
+    std::string exe;
+    std::string workDir;
+  } cases[] = {
+      {"no file", (temp.Path() / "missing").string(), temp.Path().string()},
+      {"empty path", "", temp.Path().string()},
+      {"not executable", temp.File("script", "#!/bin/sh\necho hi\n", noExec), temp.Path().string()},
+      {"not a program", temp.File("text", "just some text\n", exec), temp.Path().string()},
+      {"a folder", temp.Path().string(), temp.Path().string()},
+      {"working folder missing", kTool, (temp.Path() / "gone").string()},
+      {"working folder is a file", kTool, temp.File("file", "", noExec)},
+  };
+  for (const auto& c : cases) {
+    const TCall call = Call("line:hello", c.exe, c.workDir);
+    EXPECT_FALSE(call.Ok) << c.name;
+    EXPECT_EQ(call.Output, "") << c.name;
+    EXPECT_TRUE(call.Progress.empty()) << c.name;
+    EXPECT_LT(call.Seconds, 1.0) << c.name;
+
+    std::string output = "stale";
+    EXPECT_FALSE(TCliRunner(c.exe, c.workDir).Run("line:hello", output)) << c.name;
+    EXPECT_EQ(output, "") << c.name;
+    ExpectNoChildren();
+  }
+}
+
+TEST(CliRunner, Output) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string output;
+  } cases[] = {
+      {"writes nothing", "", ""},
+      {"blanks only", "  \t ", ""},
+      {"one line", "line:hello", "hello\n"},
+      {"non-zero exit status", "out:partial exit:3", "partial"},
+      {"standard error in order", "out:1 err:2 out:3 err:4 line:5", "12345\n"},
+      {"zero byte keeps the rest", "hex:610062 sleep:50 out:c", std::string("a\0bc", 4)},
+      {"UTF-8 passes through", "out:gr\xC3\xBC\xC3\x9F\x65 hex:E28094F09F9880",
+       "gr\xC3\xBC\xC3\x9F\x65\xE2\x80\x94\xF0\x9F\x98\x80"},
+      {"character split across writes", "hex:E2 sleep:100 hex:8094", "\xE2\x80\x94"},
+      {"invalid bytes", "hex:61FF62C0AF", "a" + R + "b" + R + R},
+      {"unfinished character at the end", "hex:61E282", "a" + R},
+      {"standard input ends at once", "stdin", "stdin: 0 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    const TCall call = Call(c.args);
+    EXPECT_TRUE(call.Ok) << c.name;
+    EXPECT_EQ(call.Output, c.output) << c.name;
+    if (c.output.empty()) {
+      EXPECT_TRUE(call.Progress.empty()) << c.name;
+    } else {
+      ASSERT_FALSE(call.Progress.empty()) << c.name;
+      EXPECT_EQ(call.Progress.back(), c.output) << c.name;
+    }
+    EXPECT_LT(call.Seconds, 1.0) << c.name;
+    ExpectNoChildren();
+  }
+}
+
+// Each progress call gets the whole text so far, and only when it grew: a
+// piece that ends inside a character reports nothing of that character.
+TEST(CliRunner, ProgressPerPiece) {
+  struct Case {
+    const char* name;
+    std::string args;
+    std::vector<std::string> progress;
+  } cases[] = {
+      {"two pieces", "out:ab sleep:300 out:cd", {"ab", "abcd"}},
+      {"character split after text", "out:a hex:E2 sleep:300 hex:8094", {"a", "a\xE2\x80\x94"}},
+      {"piece with half a character only", "hex:E2 sleep:300 hex:8094", {"\xE2\x80\x94"}},
+      {"unfinished character at the end", "out:a sleep:300 hex:E2", {"a", "a" + R}},
+  };
+  for (const auto& c : cases) {
+    const TCall call = Call(c.args);
+    EXPECT_TRUE(call.Ok) << c.name;
+    EXPECT_EQ(call.Progress, c.progress) << c.name;
+  }
+}
+
+TEST(CliRunner, ProgressGetsTheOutputItself) {
+  TCliRunner runner(kTool, fs::current_path().string());
+  std::string output;
+  int calls = 0;
+  EXPECT_TRUE(runner.RunStreaming(
+      "out:ab sleep:100 out:cd",
+      [&](const std::string& so_far) {
+        EXPECT_EQ(&so_far, &output);
+        ++calls;
+      },
+      output));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(CliRunner, LargeOutputArrivesWhole) {
+  TCliRunner runner(kTool, fs::current_path().string());
+  std::string output;
+  std::vector<std::size_t> sizes;
+  EXPECT_TRUE(runner.RunStreaming(
+      "big:16", [&](const std::string& so_far) { sizes.push_back(so_far.size()); }, output));
+  EXPECT_EQ(output.size(), 16u << 20);
+  EXPECT_EQ(output.substr(0, 64), "the quick brown fox jumps over the lazy dog 0123456789 abcdefgh\n");
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_EQ(sizes.back(), output.size());
+  for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_LT(sizes[i - 1], sizes[i]);
+}
+
+TEST(CliRunner, RunsInTheWorkingFolder) {
+  TTempDir temp;
+  const fs::path work = temp.Path() / "work folder \xC3\xBC";
+  fs::create_directory(work);
+  const TCall call = Call("cwd", kTool, work.string());
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, fs::canonical(work).string() + "\n");
+}
+
+// The program path is taken as seen from the host's folder, not from the
+// working folder that the child changes to before it starts.
+TEST(CliRunner, RelativeProgramPath) {
+  TTempDir temp;
+  const std::string relative = fs::relative(kTool, fs::current_path()).string();
+  ASSERT_NE(relative.front(), '/');
+  const TCall call = Call("line:hello", relative, temp.Path().string());
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "hello\n");
+}
+
+// The argument text is split by the command-line convention, so a quoted
+// value arrives as exactly one argument, whatever it holds.
+TEST(CliRunner, ArgumentsArriveAsSplit) {
+  const std::vector<std::string> values = {
+      "plain", "two words", "tab\there", "quote\"inside", "back\\slash", "trailing\\",
+      "\\\\\"", "gr\xC3\xBC\xC3\x9F\x65 \xE2\x80\x94", "", "line\nbreak", "semi;colon $(x) `y` *"};
+  std::string args = "args";
+  std::string expected;
+  for (const auto& value : values) {
+    args += " " + QuoteArgument(value, true);
+    expected += value + "\n";
+  }
+  TCall call = Call(args);
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, expected);
+
+  call = Call("args  a\tb   \"c d\" e\\f \"g\\\"h\" i\\\\\"j k\"");
+  EXPECT_EQ(call.Output, "a\nb\nc d\ne\\f\ng\"h\ni\\j k\n");
+}
+
+TEST(CliRunner, ThreadsGetTheirOwnOutput) {
+  TCliRunner runner(kTool, fs::current_path().string());
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i) {
+        const std::string id = std::to_string(t) + "-" + std::to_string(i);
+        std::string output;
+        const bool ok = (t % 2 == 0)
+                            ? runner.Run("out:" + id + " sleep:20 err:" + id, output)
+                            : runner.RunStreaming("out:" + id + " sleep:20 err:" + id,
+                                                  [](const std::string&) {}, output);
+        if (!ok || output != id + id) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A child holds no other call's pipe. Quick calls run back to back on two
+// threads while slow neighbours start; a neighbour that started while a quick
+// call's pipe was open and kept its write end would hold that call for the
+// neighbour's five seconds. Every quick call must still end at once.
+TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
+  TCliRunner runner(kTool, fs::current_path().string());
+  std::atomic<bool> stop{false};
+  std::atomic<int> quickCalls{0};
+  std::atomic<int> wrong{0};
+  double longest[2] = {0, 0};
+  std::vector<std::thread> quick;
+  for (int t = 0; t < 2; ++t) {
+    quick.emplace_back([&, t] {
+      while (!stop) {
+        const auto start = Clock::now();
+        std::string output;
+        if (!runner.Run("out:q", output) || output != "q") ++wrong;
+        longest[t] = std::max(longest[t], SecondsSince(start));
+        ++quickCalls;
+      }
+    });
+  }
+  while (quickCalls < 4) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  std::vector<std::thread> slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.emplace_back([&] {
+      std::string output;
+      if (!runner.Run("sleep:5000 out:slow", output) || output != "slow") ++wrong;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop = true;
+  for (auto& thread : quick) thread.join();
+  EXPECT_LT(std::max(longest[0], longest[1]), 1.0);
+  for (auto& thread : slow) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(CliRunner, NoDescriptorLeaks) {
+  const int before = OpenDescriptors();
+  TCliRunner runner(kTool, fs::current_path().string());
+  TCliRunner missing(kTool + ".missing", fs::current_path().string());
+  std::string output;
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(runner.Run("out:x", output));
+  for (int i = 0; i < 100; ++i) ASSERT_FALSE(missing.Run("out:x", output));
+  EXPECT_EQ(OpenDescriptors(), before);
+  ExpectNoChildren();
+}
+
+// A background process that the tool leaves behind keeps the pipe open: the
+// call returns when the last holder closes it, here the grandchild, and the
+// output includes what it wrote. The tool itself is reaped all the same.
+TEST(CliRunner, GrandchildHoldsThePipe) {
+  const TCall call = Call("grandchild:1000 line:parent");
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "parent\ngrandchild done\n");
+  EXPECT_GE(call.Seconds, 0.9);
+  ExpectNoChildren();
+}
+
+// A throwing progress procedure ends the call, but the child is still waited
+// for and the pipe closed.
+TEST(CliRunner, ThrowingProgressLeavesNothingBehind) {
+  const int before = OpenDescriptors();
+  TCliRunner runner(kTool, fs::current_path().string());
+  std::string output;
+  EXPECT_THROW(runner.RunStreaming(
+                   "out:a sleep:100 out:b",
+                   [](const std::string&) { throw std::runtime_error("stop"); }, output),
+               std::runtime_error);
+  EXPECT_EQ(output, "a");
+  EXPECT_EQ(OpenDescriptors(), before);
+  ExpectNoChildren();
+}
+
+}  // namespace
+}  // namespace brenwick

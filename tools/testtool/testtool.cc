@@ -1,10 +1,166 @@
-// Placeholder test tool: prints its arguments.
-#include <cstdio>
+// A stand-in child for the runner's tests: it does what its arguments say,
+// one step per argument, in order. Every write is one write(2) call straight
+// to the descriptor, with no buffering, so a test decides how the output is
+// cut into pieces (a pause between two writes makes two pieces).
+//
+//   out:TEXT       write TEXT to standard output
+//   line:TEXT      write TEXT and a line feed to standard output
+//   err:TEXT       write TEXT to standard error
+//   hex:HEX        write the bytes given in hex to standard output (hex:E28094)
+//   sleep:MS       pause MS milliseconds
+//   args           print each following argument on a line of its own; the
+//                  arguments after it are data, not steps
+//   cwd            print the working folder and a line feed
+//   stdin          read standard input to its end, print "stdin: N bytes\n"
+//                  (or "stdin: error\n")
+//   grandchild:MS  leave a background process that holds standard output and
+//                  error, waits MS milliseconds, writes "grandchild done\n"
+//                  and ends; this process goes on at once (POSIX only)
+//   big:MIB        write MIB mebibytes of 64-byte text lines, 64 KiB per write
+//   exit:N         end at once with status N
+//
+// Without steps it writes nothing and ends with status 0. A step it does not
+// know ends it with a message on standard error and status 2.
+#include <sys/types.h>
+#include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
 
 #include "tools/testtool/scenario_mode.h"
 
-int main(int argc, char** argv) {
-  if (int status = 0; RunScenarioMode(argc, argv, status)) return status;
-  for (int i = 1; i < argc; ++i) std::printf("%s\n", argv[i]);
+namespace {
+
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) std::_Exit(3);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+[[noreturn]] void Fail(std::string_view message) {
+  WriteAll(STDERR_FILENO, std::string("testtool: ") + std::string(message) + "\n");
+  std::_Exit(2);
+}
+
+long Number(std::string_view text) {
+  char* end = nullptr;
+  const std::string s(text);
+  const long n = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || n < 0) Fail("not a number: " + s);
+  return n;
+}
+
+std::string FromHex(std::string_view hex) {
+  auto digit = [&](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    Fail("not hex: " + std::string(hex));
+  };
+  if (hex.size() % 2 != 0) Fail("odd hex: " + std::string(hex));
+  std::string bytes;
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    bytes.push_back(static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+  return bytes;
+}
+
+void Sleep(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+void Big(long mebibytes) {
+  std::string block;
+  while (block.size() < 64 * 1024) {
+    block += "the quick brown fox jumps over the lazy dog 0123456789 abcdefgh";
+    block += '\n';
+  }
+  for (long i = 0; i < mebibytes * 16; ++i) WriteAll(STDOUT_FILENO, block);
+}
+
+void Grandchild([[maybe_unused]] long ms) {
+#ifdef _WIN32
+  Fail("grandchild: POSIX only");
+#else
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid > 0) return;
+  Sleep(ms);
+  WriteAll(STDOUT_FILENO, "grandchild done\n");
+  std::_Exit(0);
+#endif
+}
+
+void ReadStdin() {
+  char buffer[4096];
+  long total = 0;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return WriteAll(STDOUT_FILENO, "stdin: error\n");
+    if (n == 0) break;
+    total += n;
+  }
+  WriteAll(STDOUT_FILENO, "stdin: " + std::to_string(total) + " bytes\n");
+}
+
+// Runs the steps of the command line; returns the exit status.
+int RunSteps(int count, char** steps) {
+  for (int i = 0; i < count; ++i) {
+    const std::string_view step = steps[i];
+    const std::size_t colon = step.find(':');
+    const std::string_view name = step.substr(0, colon);
+    const std::string_view value = colon == std::string_view::npos ? "" : step.substr(colon + 1);
+    if (name == "out") {
+      WriteAll(STDOUT_FILENO, value);
+    } else if (name == "line") {
+      WriteAll(STDOUT_FILENO, std::string(value) + "\n");
+    } else if (name == "err") {
+      WriteAll(STDERR_FILENO, value);
+    } else if (name == "hex") {
+      WriteAll(STDOUT_FILENO, FromHex(value));
+    } else if (name == "sleep") {
+      Sleep(Number(value));
+    } else if (name == "args") {
+      for (int j = i + 1; j < count; ++j) WriteAll(STDOUT_FILENO, std::string(steps[j]) + "\n");
+      return 0;
+    } else if (name == "cwd") {
+      WriteAll(STDOUT_FILENO, std::filesystem::current_path().string() + "\n");
+    } else if (name == "stdin") {
+      ReadStdin();
+    } else if (name == "grandchild") {
+      Grandchild(Number(value));
+    } else if (name == "big") {
+      Big(Number(value));
+    } else if (name == "exit") {
+      return static_cast<int>(Number(value));
+    } else {
+      Fail("unknown step: " + std::string(step));
+    }
+  }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes as given: no line-break translation on any standard stream.
+  _setmode(STDIN_FILENO, _O_BINARY);
+  _setmode(STDOUT_FILENO, _O_BINARY);
+  _setmode(STDERR_FILENO, _O_BINARY);
+#endif
+  // Scenario mode: answers per command line from the file named by
+  // SKELMAR_TESTTOOL_SCENARIO (the frame's tests).
+  if (int status = 0; RunScenarioMode(argc, argv, status)) return status;
+  return RunSteps(argc - 1, argv + 1);
 }

@@ -1,0 +1,127 @@
+// The details of the selected node and buttons for its actions. An action stays busy from
+// the moment it is sent until the host's result message for the same node and action.
+
+function row(dl, label, value, cls) {
+  if (value === '' || value === null || value === undefined) return;
+  const dt = document.createElement('dt');
+  dt.textContent = label;
+  const dd = document.createElement('dd');
+  if (cls) dd.className = cls;
+  if (value instanceof Node) dd.appendChild(value);
+  else dd.textContent = value;
+  dl.append(dt, dd);
+}
+
+export class Details {
+  constructor(root, { onAction, onSelectDep, isBusy }) {
+    this.root = root;
+    this.onAction = onAction;
+    this.onSelectDep = onSelectDep;
+    this.isBusy = isBusy;
+    this.node = null;
+    this.heading = root.querySelector('#details-name');
+    this.state = root.querySelector('#details-state');
+    this.facts = root.querySelector('#details-facts');
+    this.actions = root.querySelector('#details-actions');
+    this.opener = null;
+    root.querySelector('#details-close').addEventListener('click', () => this.close());
+  }
+
+  get isOpen() {
+    return !this.root.hidden;
+  }
+
+  /** Shows a node, or closes the panel for null; `known` tells which deps can be selected. */
+  show(node, known) {
+    this.node = node;
+    if (!node) {
+      this.root.hidden = true;
+      return;
+    }
+    this.heading.textContent = node.name;
+    this.state.textContent = node.state;
+    this.state.className = `badge badge-${node.state}`;
+    const dl = document.createDocumentFragment();
+    this.facts.replaceChildren();
+    row(dl, 'id', node.id);
+    row(dl, 'path', node.path);
+    row(dl, 'branch', node.branch);
+    row(dl, 'error', node.error, 'error');
+    if (node.ahead !== null || node.behind !== null) {
+      row(dl, 'ahead / behind', `${node.ahead ?? '?'} / ${node.behind ?? '?'}`);
+    }
+    if (node.deps.length) {
+      const deps = document.createElement('div');
+      deps.className = 'deps';
+      for (const dep of node.deps) {
+        if (known(dep)) {
+          const b = document.createElement('button');
+          b.type = 'button';
+          b.className = 'dep link';
+          b.textContent = dep;
+          b.title = `Select ${dep}`;
+          b.addEventListener('click', () => this.onSelectDep(dep));
+          deps.appendChild(b);
+        } else {
+          const s = document.createElement('span');
+          s.className = 'dep';
+          s.textContent = dep;
+          deps.appendChild(s);
+        }
+      }
+      row(dl, 'deps', deps);
+    }
+    this.facts.appendChild(dl);
+    this.renderActions();
+    this.root.hidden = false;
+  }
+
+  renderActions() {
+    const node = this.node;
+    this.actions.replaceChildren();
+    if (!node) return;
+    if (node.actions.length === 0) {
+      const none = document.createElement('p');
+      none.className = 'muted';
+      none.textContent = 'No actions for this node.';
+      this.actions.appendChild(none);
+      return;
+    }
+    const target = node.id || node.key;
+    for (const action of node.actions) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.className = 'action';
+      b.dataset.action = action;
+      const busy = this.isBusy(target, action);
+      b.disabled = busy;
+      b.classList.toggle('busy', busy);
+      b.textContent = busy ? `${action}…` : action;
+      b.title = busy ? `${action} is running on ${target}` : `Run ${action} on ${target}`;
+      b.addEventListener('click', () => this.onAction(target, action));
+      this.actions.appendChild(b);
+    }
+  }
+
+  /** Called when a busy state changes; keeps keyboard focus on the same action. */
+  refresh() {
+    if (!this.node || this.root.hidden) return;
+    const focused = this.actions.contains(document.activeElement) ? document.activeElement.dataset.action : null;
+    this.renderActions();
+    if (focused) {
+      const again = [...this.actions.querySelectorAll('button')].find((b) => b.dataset.action === focused);
+      if (again && !again.disabled) again.focus();
+      else this.root.querySelector('#details-close').focus();
+    }
+  }
+
+  focusFirstAction() {
+    const b = this.actions.querySelector('button:not([disabled])');
+    (b || this.root.querySelector('#details-close')).focus();
+  }
+
+  close() {
+    this.root.hidden = true;
+    this.node = null;
+  }
+}

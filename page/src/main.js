@@ -1,0 +1,349 @@
+// Wires the page: the functions the host calls, the commands the page sends, and the keys.
+import { send, listen } from './bridge.js';
+import { parseGraph, parseWorkspaces, parseDiff, text } from './model.js';
+import { layoutGraph, warmUp } from './layout.js';
+import { GraphView } from './graph-view.js';
+import { DiffView, buildRows } from './diff-view.js';
+import { Banner } from './banner.js';
+import { WorkspacePicker } from './workspace-picker.js';
+import { Details } from './details.js';
+
+const $ = (sel) => document.querySelector(sel);
+
+const state = {
+  nodes: [],
+  byTarget: new Map(), // the id a node is known by to the host -> node
+  busy: new Map(), // node + NUL + action -> number of runs not yet answered
+  generation: 0,
+};
+
+const busyKey = (node, action) => `${node}\u0000${action}`;
+const isBusy = (node, action) => (state.busy.get(busyKey(node, action)) || 0) > 0;
+const targetOf = (node) => node.id || node.key;
+
+function toast(message) {
+  const t = $('#toast');
+  t.textContent = message;
+  t.classList.add('show');
+  clearTimeout(toast.timer);
+  toast.timer = setTimeout(() => t.classList.remove('show'), 3500);
+}
+
+// Tells whoever watches (the browser tests and the benchmark) that a graph or diff is on screen.
+function emit(name, detail) {
+  window.dispatchEvent(new CustomEvent(name, { detail }));
+}
+
+// --- the graph ------------------------------------------------------------------------
+
+const graphHost = $('#graph');
+const graph = new GraphView(graphHost, {
+  onSelect: (key) => showDetails(key),
+  onActivate: () => details.focusFirstAction(),
+});
+
+const details = new Details($('#details'), {
+  isBusy,
+  onAction: (node, action) => runAction(node, action),
+  onSelectDep: (dep) => {
+    const n = state.byTarget.get(dep);
+    if (!n) return;
+    graph.select(n.key, { reveal: true });
+    showDetails(n.key);
+  },
+});
+
+function showDetails(key) {
+  const node = state.nodes.find((n) => n.key === key) || null;
+  details.show(node, (dep) => state.byTarget.has(dep));
+}
+
+function busyText(node) {
+  const target = targetOf(node);
+  const running = node.actions.filter((a) => isBusy(target, a));
+  for (const [k, count] of state.busy) {
+    const [n, a] = k.split('\u0000');
+    if (count > 0 && n === target && !running.includes(a)) running.push(a);
+  }
+  return running.length ? `running ${running.join(', ')}…` : '';
+}
+
+function paintBusy(target) {
+  const node = state.byTarget.get(target);
+  if (node) graph.setBusy(node.key, busyText(node));
+  details.refresh();
+}
+
+function runAction(target, action) {
+  if (isBusy(target, action)) return;
+  state.busy.set(busyKey(target, action), 1);
+  send(action, target);
+  paintBusy(target);
+}
+
+function onResult(msg) {
+  if (msg.type !== 'result') return;
+  const node = text(msg.node);
+  const action = text(msg.action);
+  const key = busyKey(node, action);
+  if (!state.busy.has(key)) return;
+  state.busy.delete(key);
+  paintBusy(node);
+  toast(msg.ok === false ? `${action} on ${node || 'workspace'} failed` : `${action} on ${node || 'workspace'} finished`);
+}
+
+function updateSummary(nodes) {
+  const counts = { clean: 0, dirty: 0, missing: 0 };
+  for (const n of nodes) counts[n.state]++;
+  for (const s of Object.keys(counts)) $(`#count-${s}`).textContent = String(counts[s]);
+  $('#legend').hidden = nodes.length === 0;
+}
+
+async function loadGraph(obj) {
+  const generation = ++state.generation;
+  const { nodes, title, workspaceId } = parseGraph(obj);
+  if (title) $('#ws-title').textContent = title;
+  if (workspaceId && workspaceId !== picker.current) {
+    picker.setCurrent(workspaceId);
+    updateCurrentWorkspace();
+  }
+  const empty = $('#graph-empty');
+  if (nodes.length > 150) {
+    empty.textContent = `Laying out ${nodes.length} nodes…`;
+    empty.hidden = false;
+  }
+  let layout;
+  try {
+    layout = await layoutGraph(nodes);
+  } catch (err) {
+    // A layout failure must not leave the page stuck on an old graph: draw a plain grid.
+    console.error('layout failed', err);
+    layout = gridLayout(nodes);
+  }
+  if (generation !== state.generation) return;
+  state.nodes = nodes;
+  state.byTarget = new Map();
+  for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
+  graph.draw(nodes, layout);
+  applyFind();
+  for (const n of nodes) {
+    const b = busyText(n);
+    if (b) graph.setBusy(n.key, b);
+  }
+  empty.textContent = 'This workspace has no nodes.';
+  empty.hidden = nodes.length > 0;
+  updateSummary(nodes);
+  if (details.isOpen) showDetails(graph.selected);
+  emit('skelmar:graph-drawn', { nodes: nodes.length });
+}
+
+function gridLayout(nodes) {
+  const positions = new Map();
+  const columns = Math.max(1, Math.ceil(Math.sqrt(nodes.length)));
+  nodes.forEach((n, i) => positions.set(n.key, { x: 24 + (i % columns) * 240, y: 24 + Math.floor(i / columns) * 80 }));
+  return { positions, edges: [], width: columns * 240 + 24, height: Math.ceil(nodes.length / columns) * 80 + 24 };
+}
+
+// Find: dims the nodes that do not match; Enter selects and shows the first match.
+const findField = $('#find');
+function applyFind() {
+  const hits = graph.highlight(findField.value);
+  $('#find-count').textContent = findField.value.trim() ? `${hits.length} found` : '';
+  return hits;
+}
+findField.addEventListener('input', applyFind);
+findField.addEventListener('keydown', (e) => {
+  if (e.key === 'Enter') {
+    e.preventDefault();
+    const [first] = applyFind();
+    if (first) {
+      graph.select(first, { reveal: true, focus: true });
+      showDetails(first);
+    }
+  } else if (e.key === 'Escape' && findField.value) {
+    e.stopPropagation();
+    findField.value = '';
+    applyFind();
+  }
+});
+
+// --- the diff -------------------------------------------------------------------------
+
+const diffPanel = $('#diff-panel');
+const diffView = new DiffView($('#diff-scroller'));
+let diffOpener = null;
+
+function loadDiff(obj) {
+  const model = buildRows(parseDiff(obj));
+  $('#diff-summary').textContent = model.files
+    ? `${model.files} file${model.files === 1 ? '' : 's'}`
+    : 'No changes';
+  $('#diff-added').textContent = model.files ? `+${model.added}` : '';
+  $('#diff-removed').textContent = model.files ? `−${model.removed}` : '';
+  $('#diff-empty').hidden = model.rows.length > 0;
+  if (diffPanel.hidden) diffOpener = document.activeElement;
+  diffPanel.hidden = false;
+  diffView.show(model);
+  $('#diff-scroller').focus({ preventScroll: true });
+  requestAnimationFrame(() => emit('skelmar:diff-painted', { rows: model.rows.length }));
+}
+
+function closeDiff() {
+  diffPanel.hidden = true;
+  if (diffOpener && document.contains(diffOpener)) diffOpener.focus();
+}
+
+$('#diff-close').addEventListener('click', closeDiff);
+$('#diff-next').addEventListener('click', () => diffView.jumpFile(1));
+$('#diff-prev').addEventListener('click', () => diffView.jumpFile(-1));
+$('#diff-scroller').addEventListener('keydown', (e) => {
+  if (e.altKey || e.ctrlKey || e.metaKey) return;
+  if (e.key === 'n' || e.key === 'p') {
+    e.preventDefault();
+    diffView.jumpFile(e.key === 'n' ? 1 : -1);
+  }
+});
+
+// --- banner, workspaces, toolbar ------------------------------------------------------
+
+const banner = new Banner($('#banner'), { onLogin: (token) => send('login', token) });
+
+const picker = new WorkspacePicker($('#ws-panel'), {
+  onPick: (mode, id) => {
+    if (mode === 'clone') {
+      send('clone-workspace', id);
+      toast(`Cloning ${id}…`);
+    } else {
+      send('switch-workspace', id);
+      picker.setCurrent(id);
+      updateCurrentWorkspace();
+    }
+  },
+});
+
+function updateCurrentWorkspace() {
+  const id = picker.current;
+  const dot = $('#ws-current-dot');
+  dot.className = `dot dot-${id ? picker.dotOf(id) : 'none'}`;
+  const ws = picker.workspaces.find((w) => w.id === id);
+  $('#ws-current').textContent = id ? (ws ? ws.name : id) : 'Workspaces';
+}
+
+const commitField = $('#commit-msg');
+function commit() {
+  const message = commitField.value;
+  if (message.trim() === '') {
+    toast('Write a commit message first.');
+    commitField.focus();
+    return;
+  }
+  send('commit-all', message);
+  commitField.value = '';
+  toast('Committing…');
+}
+
+const commands = {
+  refresh: () => send('refresh-status'),
+  pull: () => send('pull-all'),
+  commit,
+  diff: () => send('diff-all'),
+  clone: () => picker.open('clone', $('#btn-clone')),
+  workspaces: () => picker.open('switch', $('#btn-workspaces')),
+};
+
+$('#btn-refresh').addEventListener('click', commands.refresh);
+$('#btn-pull').addEventListener('click', commands.pull);
+$('#btn-commit').addEventListener('click', commands.commit);
+$('#btn-diff').addEventListener('click', commands.diff);
+$('#btn-clone').addEventListener('click', commands.clone);
+$('#btn-workspaces').addEventListener('click', commands.workspaces);
+$('#zoom-in').addEventListener('click', () => graph.zoomBy(1.25));
+$('#zoom-out').addEventListener('click', () => graph.zoomBy(1 / 1.25));
+$('#zoom-fit').addEventListener('click', () => graph.fit());
+commitField.addEventListener('keydown', (e) => {
+  if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+    e.preventDefault();
+    commit();
+  }
+});
+
+// Alt+letter shortcuts work everywhere; F5 refreshes the status instead of reloading the page.
+const altKeys = { r: 'refresh', p: 'pull', d: 'diff', n: 'clone', w: 'workspaces' };
+document.addEventListener('keydown', (e) => {
+  if (e.key === 'F5' || (e.ctrlKey && !e.altKey && e.key.toLowerCase() === 'r')) {
+    e.preventDefault();
+    commands.refresh();
+    return;
+  }
+  if (e.altKey && !e.ctrlKey && !e.metaKey) {
+    const k = e.key.toLowerCase();
+    if (altKeys[k]) {
+      e.preventDefault();
+      commands[altKeys[k]]();
+    } else if (k === 'm') {
+      e.preventDefault();
+      commitField.focus();
+    }
+    return;
+  }
+  if (e.key === 'Escape') closeTopmost(e);
+  else if (e.key === '/' && !isTyping(e.target) && diffPanel.hidden) {
+    e.preventDefault();
+    findField.focus();
+    findField.select();
+  }
+});
+
+function isTyping(target) {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement;
+}
+
+function closeTopmost(e) {
+  if (picker.isOpen) picker.close();
+  else if (!diffPanel.hidden) closeDiff();
+  else if (details.isOpen) {
+    details.close();
+    graph.select(null);
+    if (graph.focusKey) graph.nodes.get(graph.focusKey).g.focus({ preventScroll: true });
+  } else if (banner.visible) {
+    if (banner.hide()) $('#btn-refresh').focus();
+  } else return;
+  e.preventDefault();
+}
+
+// --- the host's interface -------------------------------------------------------------
+
+// A failure inside one call must not stop later calls from working.
+function guarded(name, fn) {
+  return (...args) => {
+    try {
+      const r = fn(...args);
+      if (r && typeof r.catch === 'function') r.catch((err) => console.error(`${name} failed`, err));
+    } catch (err) {
+      console.error(`${name} failed`, err);
+    }
+  };
+}
+
+window.showError = guarded('showError', (title, message, offerSignIn) => {
+  banner.show(text(title), text(message), offerSignIn === true || offerSignIn === 'true');
+});
+window.hideError = guarded('hideError', () => {
+  banner.hide();
+});
+window.loadGraph = guarded('loadGraph', (obj) => loadGraph(obj));
+window.loadWorkspaces = guarded('loadWorkspaces', (obj) => {
+  picker.setWorkspaces(parseWorkspaces(obj));
+  updateCurrentWorkspace();
+});
+window.setWorkspaceDot = guarded('setWorkspaceDot', (id, dot) => {
+  picker.setDot(text(id), text(dot));
+  updateCurrentWorkspace();
+});
+window.loadDiff = guarded('loadDiff', (obj) => loadDiff(obj));
+
+listen(guarded('message', onResult));
+
+new ResizeObserver(() => graph.apply()).observe(graphHost);
+send('ready');
+setTimeout(() => warmUp().catch((err) => console.error('layout engine failed to start', err)), 0);

@@ -1,0 +1,140 @@
+// Size and safety: a 300-node graph, a 10 MB diff, the security policy, and the layout
+// engine both in its worker and on the page's thread.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, loadGraph, shot, bigStatus, bigDiff, sampleStatus, frames } from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+});
+
+test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
+  const { page, problems, warnings } = await openPage(browser);
+  const started = Date.now();
+  await loadGraph(page, bigStatus(300));
+  const took = Date.now() - started;
+  assert.equal(await page.locator('g.node').count(), 300);
+  assert.ok((await page.locator('path.edge').count()) > 300);
+  // Laid out in layers, not piled up: no two nodes share a position.
+  const spots = await page.$$eval('g.node', (gs) => new Set(gs.map((g) => g.getAttribute('transform'))).size);
+  assert.equal(spots, 300);
+  // Starts at a readable scale rather than shrinking 300 boxes into the window.
+  const scale = async () => Number((await page.locator('g.viewport').getAttribute('transform')).match(/scale\(([\d.]+)\)/)[1]);
+  assert.ok((await scale()) >= 0.8, `scale ${await scale()}`);
+  await shot(page, '08-graph-300');
+  // Wheel zoom and drag pan each move the single view transform.
+  const box = await page.locator('#graph').boundingBox();
+  await page.mouse.move(box.x + 300, box.y + 200);
+  await page.mouse.wheel(0, 400);
+  await frames(page);
+  assert.ok((await scale()) < 0.8);
+  const before = await page.locator('g.viewport').getAttribute('transform');
+  await page.mouse.down();
+  await page.mouse.move(box.x + 200, box.y + 120, { steps: 5 });
+  await page.mouse.up();
+  await frames(page);
+  assert.notEqual(await page.locator('g.viewport').getAttribute('transform'), before);
+  await shot(page, '09-graph-300-zoomed-out');
+  // Sixty frames of panning stay smooth: measured as the time the page needs per frame.
+  const frameMs = await page.evaluate(async () => {
+    const svg = document.querySelector('.graph-svg');
+    const t0 = performance.now();
+    for (let i = 0; i < 60; i++) {
+      svg.dispatchEvent(new WheelEvent('wheel', { deltaY: i % 2 ? 30 : -30, clientX: 300, clientY: 200, bubbles: true, cancelable: true }));
+      await new Promise((r) => requestAnimationFrame(r));
+    }
+    return (performance.now() - t0) / 60;
+  });
+  console.log(`# 300 nodes: drawn in ${took} ms, ${frameMs.toFixed(1)} ms per zoom frame`);
+  assert.ok(frameMs < 100, `${frameMs} ms per frame`);
+  assert.deepEqual(warnings.filter((w) => w.includes('layout')), [], 'layout ran in its worker');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a 10 MB diff paints its first screen quickly and scrolls to its end', async () => {
+  const { page, problems } = await openPage(browser);
+  // Handed over first and timed in the page, so the time is the page's own, not the transfer.
+  await page.evaluate((d) => {
+    window.__diff = d;
+  }, bigDiff(10 * 1024 * 1024));
+  const firstPaintMs = await page.evaluate(async () => {
+    const t0 = performance.now();
+    await new Promise((done) => {
+      window.addEventListener('skelmar:diff-painted', done, { once: true });
+      window.loadDiff(window.__diff);
+    });
+    return performance.now() - t0;
+  });
+  const rows = await page.locator('#diff-scroller .row').count();
+  assert.ok(rows > 20 && rows < 200, `${rows} rows in the document`);
+  assert.match(await page.locator('#diff-summary').textContent(), /\d+ files/);
+  await shot(page, '10-diff-10mb');
+  // Jump to the end: the last file's last line is there.
+  await page.locator('#diff-scroller').evaluate((s) => {
+    s.scrollTop = s.scrollHeight;
+  });
+  await frames(page);
+  const last = await page.locator('#diff-scroller .row').last().textContent();
+  assert.match(last, /value_11 = compute\(\d+, 19, 11\)/);
+  assert.ok((await page.locator('#diff-scroller .row').count()) < 200);
+  // The page answers while the diff is open.
+  const t = Date.now();
+  await page.keyboard.press('Escape');
+  assert.equal(await page.locator('#diff-panel').isVisible(), false);
+  console.log(`# 10 MB diff: first paint ${firstPaintMs.toFixed(0)} ms, Escape answered in ${Date.now() - t} ms`);
+  assert.ok(firstPaintMs < 5000, `${firstPaintMs} ms`);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('the security policy allows only the page itself and blocks a load from elsewhere', async () => {
+  const { page, problems } = await openPage(browser);
+  const csp = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
+  assert.match(csp, /default-src 'none'/);
+  assert.match(csp, /script-src 'sha256-[^']+' 'sha256-[^']+';/);
+  assert.match(csp, /style-src 'sha256-[^']+';/);
+  assert.doesNotMatch(csp, /unsafe-inline|unsafe-eval|connect-src|https?:/);
+  const outcome = await page.evaluate(async () => {
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+    let fetched = 'loaded';
+    try {
+      await fetch('http://127.0.0.1:9/x.json');
+    } catch {
+      fetched = 'blocked';
+    }
+    const img = document.createElement('img');
+    img.src = 'http://127.0.0.1:9/x.png';
+    document.body.appendChild(img);
+    const s = document.createElement('script');
+    s.textContent = 'window.__injected = true';
+    document.body.appendChild(s);
+    await new Promise((r) => setTimeout(r, 300));
+    return { fetched, injected: window.__injected === true, violations: [...new Set(violations)].sort() };
+  });
+  assert.deepEqual(outcome, { fetched: 'blocked', injected: false, violations: ['connect-src', 'img-src', 'script-src-elem'] });
+  // Blocked loads report as console errors; the page itself raised none before them.
+  assert.ok(problems.every((p) => p.includes('Content Security Policy')), problems.join('\n'));
+  await page.context().close();
+});
+
+test('without workers the layout engine runs on the page thread', async () => {
+  const { page, problems, warnings } = await openPage(browser, {
+    before: () => {
+      window.Worker = function () {
+        throw new Error('workers are off');
+      };
+    },
+  });
+  await loadGraph(page, sampleStatus());
+  assert.equal(await page.locator('g.node').count(), 5);
+  assert.equal(await page.locator('path.edge').count(), 5);
+  assert.ok(warnings.some((w) => w.includes('layout runs on the page thread')), warnings.join('\n'));
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
