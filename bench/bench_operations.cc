@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kLineBytes = 100;
 // 64 MiB, in whole lines.
 constexpr std::size_t kOutputBytes = (64u << 20) / kLineBytes * kLineBytes;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double Seconds(const std::function<void()>& body) {
   const auto start = Clock::now();
@@ -103,6 +105,16 @@ void CloneRatio(TCliRunner& runner, TUiQueue& queue, const char* key, const char
 }
 
 void SweepRatio(const std::string& workDir, TUiQueue& queue) {
+  // The user-interface thread sleeps until the queue wakes it, as the main
+  // loop does, so it takes no time from the tool runs.
+  std::mutex lock;
+  std::condition_variable woken;
+  bool pending = false;
+  queue.SetWaker([&] {
+    std::lock_guard<std::mutex> hold(lock);
+    pending = true;
+    woken.notify_one();
+  });
   TNullBrowser browser;
   TNullStatus status;
   TBrenwickFrame frame(browser, status, queue);
@@ -121,10 +133,15 @@ void SweepRatio(const std::string& workDir, TUiQueue& queue) {
         browser.Scripts.clear();
         frame.SweepStatus(ids);
         while (browser.Scripts.empty()) {
+          {
+            std::unique_lock<std::mutex> hold(lock);
+            woken.wait(hold, [&] { return pending; });
+            pending = false;
+          }
           queue.RunPending();
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
       });
+  queue.SetWaker(nullptr);
   std::printf("sweep_loop_seconds: %.3f\nsweep_seconds: %.3f\nsweep_ratio: %.3f\n", loop, sweep, sweep / loop);
 }
 
