@@ -163,11 +163,11 @@ TEST(Stress, TwoHundredOperationsInFlight) {
 // Workers still running and completions still queued when the frame goes:
 // none of them touches it (AddressSanitizer watches this test).
 TEST(Lifetime, FrameDestroyedWhileOperationsRun) {
-  TFrameHarness h(Rules{{"workspace list", "{\"workspaces\":[{\"id\":\"a\"}]}", 200},
+  TFrameHarness h(Rules{{"workspace list", "{\"workspaces\":[{\"id\":\"a\"}]}", 400},
                         {"workspace status", "{\"nodes\":[{}]}", 100},
-                        {"workspace clone", std::string("[1/2] a\n") + kBreak + "[2/2] b\n", 150},
+                        {"workspace clone", std::string("[1/2] a\n") + kBreak + "[2/2] b\n", 300},
                         {"workspace fast", "quick"},
-                        {"workspace", "slow", 300}});
+                        {"workspace", "slow", 500}});
   for (int i = 0; i < 5; ++i) {
     h.Frame->RunNodeAction("fast", "f");
     h.Frame->RunNodeAction("later", "l");
@@ -177,9 +177,10 @@ TEST(Lifetime, FrameDestroyedWhileOperationsRun) {
   }
   // Let the fast ones queue their completions, then take the frame away.
   ASSERT_TRUE(h.PumpUntil([&] { return h.Calls().size() >= 25; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   const std::size_t before = h.Log.Events.size();
   h.DestroyFrame();
+  EXPECT_GT(TUiQueue::Process().RunPending(), 0u) << "no completion was waiting";
   h.Settle();
   EXPECT_EQ(h.Log.Events.size(), before) << "a completion reached a destroyed frame";
   // The list workers went on to their sweeps, with the runner they hold.
