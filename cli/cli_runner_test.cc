@@ -1,11 +1,15 @@
 // The runner against a real child: the test tool, driven by its arguments
-// (see tools/testtool/testtool.cc for its steps).
+// (see tools/testtool/testtool.cc for its steps). The same cases run on every
+// platform wherever the behaviour is the same; rows and tests that hold on
+// POSIX only (UTF-8 decoding, descriptors, reaped children) are marked.
 #include "cli/cli_runner.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -40,9 +45,10 @@ double SecondsSince(Clock::time_point start) {
 class TTempDir {
  public:
   TTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "runner-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
+    std::random_device random;
+    do {
+      FPath = fs::temp_directory_path() / ("runner-test-" + std::to_string(random()));
+    } while (!fs::create_directory(FPath));
   }
   ~TTempDir() {
     std::error_code ignored;
@@ -79,6 +85,10 @@ TCall Call(const std::string& args, const std::string& exe = kTool,
   return call;
 }
 
+#ifdef _WIN32
+// A Windows process leaves nothing to reap once its handles are closed.
+void ExpectNoChildren() {}
+#else
 // Every child of this process has been reaped: no zombie is left.
 void ExpectNoChildren() {
   errno = 0;
@@ -93,6 +103,7 @@ int OpenDescriptors() {
   ::closedir(dir);
   return count - 1;  // the listing's own descriptor
 }
+#endif
 
 TEST(CliRunner, NotStarted) {
   TTempDir temp;
@@ -105,7 +116,9 @@ TEST(CliRunner, NotStarted) {
   } cases[] = {
       {"no file", (temp.Path() / "missing").string(), temp.Path().string()},
       {"empty path", "", temp.Path().string()},
+#ifndef _WIN32
       {"not executable", temp.File("script", "#!/bin/sh\necho hi\n", noExec), temp.Path().string()},
+#endif
       {"not a program", temp.File("text", "just some text\n", exec), temp.Path().string()},
       {"a folder", temp.Path().string(), temp.Path().string()},
       {"working folder missing", kTool, (temp.Path() / "gone").string()},
@@ -137,12 +150,14 @@ TEST(CliRunner, Output) {
       {"non-zero exit status", "out:partial exit:3", "partial"},
       {"standard error in order", "out:1 err:2 out:3 err:4 line:5", "12345\n"},
       {"zero byte keeps the rest", "hex:610062 sleep:50 out:c", std::string("a\0bc", 4)},
+      {"standard input ends at once", "stdin", "stdin: 0 bytes\n"},
+#ifndef _WIN32  // Windows reads the output in the ANSI code page
       {"UTF-8 passes through", "out:gr\xC3\xBC\xC3\x9F\x65 hex:E28094F09F9880",
        "gr\xC3\xBC\xC3\x9F\x65\xE2\x80\x94\xF0\x9F\x98\x80"},
       {"character split across writes", "hex:E2 sleep:100 hex:8094", "\xE2\x80\x94"},
       {"invalid bytes", "hex:61FF62C0AF", "a" + R + "b" + R + R},
       {"unfinished character at the end", "hex:61E282", "a" + R},
-      {"standard input ends at once", "stdin", "stdin: 0 bytes\n"},
+#endif
   };
   for (const auto& c : cases) {
     const TCall call = Call(c.args);
@@ -168,9 +183,11 @@ TEST(CliRunner, ProgressPerPiece) {
     std::vector<std::string> progress;
   } cases[] = {
       {"two pieces", "out:ab sleep:300 out:cd", {"ab", "abcd"}},
+#ifndef _WIN32
       {"character split after text", "out:a hex:E2 sleep:300 hex:8094", {"a", "a\xE2\x80\x94"}},
       {"piece with half a character only", "hex:E2 sleep:300 hex:8094", {"\xE2\x80\x94"}},
       {"unfinished character at the end", "out:a sleep:300 hex:E2", {"a", "a" + R}},
+#endif
   };
   for (const auto& c : cases) {
     const TCall call = Call(c.args);
@@ -208,13 +225,18 @@ TEST(CliRunner, LargeOutputArrivesWhole) {
 
 TEST(CliRunner, RunsInTheWorkingFolder) {
   TTempDir temp;
+#ifdef _WIN32
+  const fs::path work = temp.Path() / "work folder";  // the tool prints it in the ANSI code page
+#else
   const fs::path work = temp.Path() / "work folder \xC3\xBC";
+#endif
   fs::create_directory(work);
   const TCall call = Call("cwd", kTool, work.string());
   EXPECT_TRUE(call.Ok);
   EXPECT_EQ(call.Output, fs::canonical(work).string() + "\n");
 }
 
+#ifndef _WIN32
 // The program path is taken as seen from the host's folder, not from the
 // working folder that the child changes to before it starts.
 TEST(CliRunner, RelativeProgramPath) {
@@ -225,6 +247,7 @@ TEST(CliRunner, RelativeProgramPath) {
   EXPECT_TRUE(call.Ok);
   EXPECT_EQ(call.Output, "hello\n");
 }
+#endif
 
 // The argument text is split by the command-line convention, so a quoted
 // value arrives as exactly one argument, whatever it holds.
@@ -307,6 +330,7 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+#ifndef _WIN32
 TEST(CliRunner, NoDescriptorLeaks) {
   const int before = OpenDescriptors();
   TCliRunner runner(kTool, fs::current_path().string());
@@ -343,6 +367,7 @@ TEST(CliRunner, ThrowingProgressLeavesNothingBehind) {
   EXPECT_EQ(OpenDescriptors(), before);
   ExpectNoChildren();
 }
+#endif
 
 }  // namespace
 }  // namespace brenwick
