@@ -100,8 +100,11 @@ void CloneRatio(TCliRunner& runner, TUiQueue& queue, const char* key, const char
           std::abort();
         queue.RunPending();  // the updates find no frame and are dropped
       });
-  std::printf("%s_run_seconds: %.3f\n%s_streaming_seconds: %.3f\n%s: %.3f\n", key, run, key, streaming, key,
-              streaming / run);
+  // The runner's own share: streaming with a procedure that does nothing.
+  auto [run2, noop] = BestOf([&] { runner.Run(args, output); },
+                             [&] { runner.RunStreaming(args, [](const std::string&) {}, output); });
+  std::printf("%s_run_seconds: %.3f\n%s_streaming_seconds: %.3f\n%s_noop_procedure: %.3f\n%s: %.3f\n", key, run,
+              key, streaming, key, noop / run2, key, streaming / run);
 }
 
 void SweepRatio(const std::string& workDir, TUiQueue& queue) {
