@@ -36,12 +36,21 @@ class TCountingContext final : public IBrenwickContext {
 
 struct FrameTest : ::testing::Test {
   void SetUp() override {
+    if (const char* old = getenv("XDG_CACHE_HOME")) saved = old;
     cache = std::filesystem::temp_directory_path() / ("skelmar-cache-" + std::to_string(getpid()));
     std::filesystem::remove_all(cache);
     setenv("XDG_CACHE_HOME", cache.c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(cache); }
+  void TearDown() override {
+    std::filesystem::remove_all(cache);
+    if (saved.empty()) {
+      unsetenv("XDG_CACHE_HOME");
+    } else {
+      setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    }
+  }
   std::filesystem::path cache;
+  std::string saved;
   TEventLog log;
   testing::TRecordingBrowser browser{log};
   testing::TRecordingStatus status{log};

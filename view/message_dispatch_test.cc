@@ -90,33 +90,74 @@ std::vector<TCase> Cases() {
   };
 }
 
+// A frame whose workers run inline on the calling thread, against the
+// in-process stand-in for the tool; it starts no thread and no process.
+struct TInlineFrame {
+  explicit TInlineFrame(std::vector<testing::TScenarioRule> rules = {})
+      : Runner(std::make_shared<testing::TScenarioRunner>(std::move(rules), "/ws")),
+        Frame(Browser, Status, Queue, Hooks(Runner)) {
+    testing::WorkspaceFolder();  // a private cache folder for the activation
+    Frame.SetContext(std::make_shared<testing::TFixedContext>("tool", "/ws", "file:///page.html"));
+    Frame.Activate();
+    Log.Events.clear();
+  }
+  static TBrenwickFrame::THooks Hooks(std::shared_ptr<testing::TScenarioRunner> runner) {
+    TBrenwickFrame::THooks hooks;
+    hooks.CreateRunner = [runner](const std::string&, const std::string&) { return runner; };
+    hooks.StartWorker = [](std::function<void()> body) { body(); };
+    return hooks;
+  }
+  std::vector<Args> Calls() const {
+    std::vector<Args> calls;
+    for (const auto& call : Runner->Calls()) calls.push_back(call.Args);
+    return calls;
+  }
+  TEventLog Log;
+  testing::TRecordingBrowser Browser{Log};
+  testing::TRecordingStatus Status{Log};
+  TUiQueue Queue;
+  std::shared_ptr<testing::TScenarioRunner> Runner;
+  TBrenwickFrame Frame;
+};
+
 class DispatchTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(DispatchTest, StartsTheMatchingOperation) {
   const TCase& c = GetParam();
-  TEventLog log;
-  testing::TRecordingBrowser browser(log);
-  testing::TRecordingStatus status(log);
-  TUiQueue queue;
-  auto runner = std::make_shared<testing::TScenarioRunner>(std::vector<testing::TScenarioRule>{}, "/ws");
-  TBrenwickFrame::THooks hooks;
-  hooks.CreateRunner = [runner](const std::string&, const std::string&) { return runner; };
-  hooks.StartWorker = [](std::function<void()> body) { body(); };
-  TBrenwickFrame frame(browser, status, queue, hooks);
-  frame.SetContext(std::make_shared<testing::TFixedContext>("tool", "/ws", "file:///page.html"));
-  frame.Activate();
-  log.Events.clear();
-
-  frame.EdgeWebMessageReceived(c.Message);
-  EXPECT_EQ(log.With("status:"), c.Started);
-  EXPECT_EQ(log.Count("script:"), 0u);  // a message itself never touches the page
-  std::vector<Args> calls;
-  for (const auto& call : runner->Calls()) calls.push_back(call.Args);
-  EXPECT_EQ(calls, c.Calls);
-  queue.Shutdown();
+  TInlineFrame f;
+  f.Frame.EdgeWebMessageReceived(c.Message);
+  EXPECT_EQ(f.Log.With("status:"), c.Started);
+  EXPECT_EQ(f.Log.Count("script:"), 0u);  // a message itself never touches the page
+  EXPECT_EQ(f.Calls(), c.Calls);
+  f.Queue.Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, DispatchTest, ::testing::ValuesIn(Cases()));
+
+// The operations a completion starts, in the order it starts them.
+TEST(FollowUps, StartInTheirOrder) {
+  struct {
+    const char* Message;
+    std::vector<testing::TScenarioRule> Rules;
+    std::vector<Args> Calls;
+  } cases[] = {
+      {R"({"action":"login","node":"skm_t"})", {{"login", "Login successful"}},
+       {{"login", "--token", "skm_t"}, kList, kStatus}},
+      {R"({"action":"login","node":"skm_t"})", {{"login", "denied"}}, {{"login", "--token", "skm_t"}}},
+      {R"({"action":"clone-workspace","node":"w"})", {}, {{"workspace", "clone", "w"}, kList,
+                                                        {"workspace", "status", "w", "--json"}}},
+      {R"({"action":"pull-all"})", {}, {{"workspace", "update"}, kStatus}},
+      {R"({"action":"commit-all","node":"m"})", {}, {{"workspace", "commit", "-m", "m"}, kStatus}},
+      {R"({"action":"diff-all"})", {}, {{"workspace", "diff", "--json"}}},
+  };
+  for (const auto& c : cases) {
+    TInlineFrame f(c.Rules);
+    f.Frame.EdgeWebMessageReceived(std::string(c.Message));
+    while (f.Queue.RunPending() > 0) {
+    }
+    EXPECT_EQ(f.Calls(), c.Calls) << c.Message;
+  }
+}
 
 }  // namespace
 }  // namespace brenwick

@@ -43,6 +43,8 @@ const TSharedFolders& Folders() {
     f->CallLog = f->Root + "/calls.log";
     setenv("SKELMAR_TESTTOOL_SCENARIO", f->Scenario.c_str(), 1);
     setenv("SKELMAR_TESTTOOL_LOG", f->CallLog.c_str(), 1);
+    // Activation makes the browser's data folder: keep it out of the user's cache.
+    setenv("XDG_CACHE_HOME", (f->Root + "/cache").c_str(), 1);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Folders().Root, ignored);

@@ -96,8 +96,10 @@ enum class TBackend { Tool, InProcess };
 // the stand-in, anything else the real runner and the test tool.
 TBackend DefaultBackend();
 
-// Folders shared by the tests of one process: the workspace folder (its
-// name holds a blank), and the scenario and call-log files of the test tool.
+// Folders shared by the tests of one process, made on first use: the
+// workspace folder (its name holds a blank), the scenario and call-log files
+// of the test tool, and the cache folder (XDG_CACHE_HOME) that activation
+// puts the browser's data folder in.
 std::string WorkspaceFolder();
 
 struct THarnessOptions {
