@@ -36,6 +36,8 @@
 #include <string_view>
 #include <thread>
 
+#include "tools/testtool/scenario_mode.h"
+
 namespace {
 
 void WriteAll(int fd, std::string_view data) {
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
   _setmode(STDOUT_FILENO, _O_BINARY);
   _setmode(STDERR_FILENO, _O_BINARY);
 #endif
-  // Further modes (such as answering like the real tool from a scenario file
-  // named by an environment variable) branch off here, before the steps.
+  // Scenario mode: answers per command line from the file named by
+  // SKELMAR_TESTTOOL_SCENARIO (the frame's tests).
+  if (int status = 0; RunScenarioMode(argc, argv, status)) return status;
   return RunSteps(argc - 1, argv + 1);
 }

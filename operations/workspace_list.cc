@@ -1,0 +1,104 @@
+// LoadWorkspaces and SweepStatus: the user's workspaces in the page, then one
+// status dot ("missing", "dirty" or "clean") for each of them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/quote.h"
+#include "operations/captures.h"
+#include "operations/output_reading.h"
+#include "text/text.h"
+#include "view/json_block.h"
+#include "view/json_members.h"
+
+namespace brenwick {
+
+namespace {
+
+// The sweep's start phase. It runs on the list worker, so it reaches the
+// frame only through the link, never directly.
+void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
+  auto op = std::make_shared<TOperationCapture>();
+  op->Link = ALink;
+  op->AIds = AIds;
+  if (!ALink.Cli || AIds.empty()) return;
+  StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
+    auto done = std::make_shared<TCompletionCapture>(op);
+    for (const std::string& id : op->AIds) {
+      std::string output;
+      if (!op->Link.Cli->Run("workspace status " + QuoteArgument(id, false) + " --json", output)) continue;
+      const std::string state = TBrenwickFrame::ClassifyWorkspaceStatus(ExtractJsonBlock(output));
+      if (state.empty()) continue;
+      done->LScript += "window.setWorkspaceDot(\"" + EscapeScriptString(id) + "\",\"" +
+                       EscapeScriptString(state) + "\");";
+    }
+    if (done->LScript.empty()) return;
+    QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
+      frame.RunScript(done->LScript);
+    });
+  });
+}
+
+}  // namespace
+
+void TBrenwickFrame::LoadWorkspaces() {
+  auto op = std::make_shared<TOperationCapture>();
+  op->Link = Link();
+  if (!FCli) return;
+  StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
+    auto done = std::make_shared<TCompletionCapture>(op);
+    std::string output;
+    const bool ok = op->Link.Cli->Run("workspace list --json", output);
+    done->LJson = PageJsonBlock(output);
+    if (!ok || done->LJson.empty()) return;
+    const std::vector<std::string> ids = ParseWorkspaceIds(done->LJson);
+    // Queued before the sweep starts, so the list reaches the page before
+    // any of its dots.
+    QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
+      frame.RunScript("window.loadWorkspaces(" + done->LJson + ")");
+    });
+    StartSweep(op->Link, ids);
+  });
+}
+
+void TBrenwickFrame::SweepStatus(const std::vector<std::string>& AIds) { StartSweep(Link(), AIds); }
+
+std::vector<std::string> TBrenwickFrame::ParseWorkspaceIds(std::string_view AText) {
+  std::vector<std::string> ids;
+  JsonDocument doc;
+  if (!ParseJson(AText, doc) || !doc.IsObject()) return ids;
+  const JsonValue* list = JsonFindMember(doc, "workspaces");
+  if (!list || !list->IsArray()) return ids;
+  for (const JsonValue& item : list->GetArray()) {
+    if (!item.IsObject()) continue;
+    std::string id;
+    if (JsonTryGetString(item, "id", id)) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+std::string TBrenwickFrame::ClassifyWorkspaceStatus(std::string_view AText) {
+  JsonDocument doc;
+  if (!ParseJson(AText, doc) || !doc.IsObject()) return {};
+  const JsonValue* nodes = JsonFindMember(doc, "nodes");
+  if (!nodes || !nodes->IsArray()) return {};
+  bool anyNode = false;
+  bool allMissing = true;
+  bool anyFlagged = false;
+  for (const JsonValue& node : nodes->GetArray()) {
+    if (!node.IsObject()) continue;
+    anyNode = true;
+    bool flag = false;
+    if (JsonTryGetBool(node, "missing", flag) && flag) {
+      anyFlagged = true;
+    } else {
+      allMissing = false;
+    }
+    if (JsonTryGetBool(node, "dirty", flag) && flag) anyFlagged = true;
+  }
+  if (!anyNode) return {};
+  if (allMissing) return "missing";
+  return anyFlagged ? "dirty" : "clean";
+}
+
+}  // namespace brenwick

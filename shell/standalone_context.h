@@ -1,0 +1,30 @@
+// The context of the stand-alone host: the workspace folder and the page
+// address are fixed at start; the tool lies next to the program.
+#pragma once
+
+#include <string>
+
+#include "shell/brenwick_context.h"
+
+namespace brenwick {
+
+// The folder of the running program file, with its trailing separator, or
+// the empty string when the system does not tell.
+std::string ProgramFolder();
+
+class TStandaloneContext final : public IBrenwickContext {
+ public:
+  TStandaloneContext(std::string AWorkspace, std::string AUrl);
+
+  std::string WorkspacePath() override;
+  std::string ViewUrl() override;
+  // Worked out anew on every call, so nothing about the program's location
+  // is remembered.
+  std::string CliPath() override;
+
+ private:
+  const std::string FWorkspace;
+  const std::string FUrl;
+};
+
+}  // namespace brenwick

@@ -1,0 +1,25 @@
+#include "shell/standalone_context.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cli/cli_name.h"
+
+namespace brenwick {
+namespace {
+
+TEST(StandaloneContext, KeepsItsValuesAndFindsTheToolNextToTheProgram) {
+  TStandaloneContext context("/start dir", "file:///app dir/workspace-graph.html");
+  EXPECT_EQ(context.WorkspacePath(), "/start dir");
+  EXPECT_EQ(context.ViewUrl(), "file:///app dir/workspace-graph.html");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string folder = self.substr(0, self.rfind('/') + 1);
+  EXPECT_EQ(ProgramFolder(), folder);
+  EXPECT_EQ(context.CliPath(), folder + kCliFileName);
+  EXPECT_EQ(context.CliPath(), context.CliPath());
+}
+
+}  // namespace
+}  // namespace brenwick

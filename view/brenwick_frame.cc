@@ -1,0 +1,60 @@
+#include "view/brenwick_frame.h"
+
+#include <utility>
+
+#include "operations/captures.h"
+#include "shell/browser_data_folder.h"
+#include "text/text.h"
+#include "view/json_block.h"
+
+namespace brenwick {
+
+TBrenwickFrame::TBrenwickFrame(IBrowserControl& AEdge, IStatusLine& AStatusBar, TUiQueue& AQueue,
+                               THooks AHooks)
+    : FEdge(AEdge),
+      FStatusBar(AStatusBar),
+      FQueue(AQueue),
+      FHooks(std::move(AHooks)),
+      FAlive(std::make_shared<TBrenwickFrame*>(this)) {
+  FStatusBar.SetText("  ready");
+}
+
+TBrenwickFrame::~TBrenwickFrame() = default;  // FAlive goes first: completions see it empty
+
+void TBrenwickFrame::SetContext(std::shared_ptr<IBrenwickContext> AContext) { FContext = std::move(AContext); }
+
+void TBrenwickFrame::Activate() {
+  if (!FContext) return;
+  const std::string exePath = FContext->CliPath();
+  const std::string workDir = FContext->WorkspacePath();
+  FCli = FHooks.CreateRunner ? FHooks.CreateRunner(exePath, workDir)
+                             : std::make_shared<TCliRunner>(exePath, workDir);
+  FEdge.SetUserDataFolder(BrowserDataFolder());
+  FEdge.Navigate(FContext->ViewUrl());
+}
+
+std::string TBrenwickFrame::ExtractJsonBlock(std::string_view AText) {
+  return std::string(brenwick::ExtractJsonBlock(AText));
+}
+
+void TBrenwickFrame::ShowError(std::string_view ATitle, std::string_view AMessage, bool ASignIn) {
+  RunScript("window.showError(\"" + EscapeScriptString(ATitle) + "\",\"" + EscapeScriptString(AMessage) +
+            "\"," + (ASignIn ? "true" : "false") + ")");
+}
+
+void TBrenwickFrame::HideError() { RunScript("window.hideError()"); }
+
+TFrameLink TBrenwickFrame::Link() const {
+  return TFrameLink{FAlive, FCli, &FQueue, FHooks.StartWorker};
+}
+
+void TBrenwickFrame::SetStatus(const std::string& AText) { FStatusBar.SetText(AText); }
+
+void TBrenwickFrame::RunScript(const std::string& AScript) { FEdge.ExecuteScript(AScript); }
+
+void TBrenwickFrame::PostToPage(const std::string& AMessage) {
+  // Posting needs a web view; without one the message is dropped.
+  if (FEdge.HasWebView()) FEdge.PostWebMessageAsString(AMessage);
+}
+
+}  // namespace brenwick
