@@ -1,0 +1,22 @@
+// skelmar-ide: one window with the workspace page above a status line. Reads
+// no options, no configuration: the page and the tool lie next to the
+// program, the workspace is the current directory.
+#include <gtk/gtk.h>
+
+#include "operations/ui_queue.h"
+#include "shell/host_form.h"
+#include "shell/ui_queue_source.h"
+
+int main() {
+  // No argv: not even GTK's own options are read.
+  gtk_init(nullptr, nullptr);
+  brenwick::RunUiQueueFromMainLoop(brenwick::TUiQueue::Process());
+
+  // Never destroyed: workers still running when the window closes may read
+  // the frame's runner, and nothing waits for them. The process ends with
+  // them when main returns.
+  auto* form = new brenwick::THostForm();
+  form->Show();
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The address under which the browser opens a local file.
+#pragma once
+
+#include <string>
+
+namespace brenwick {
+
+// A proper file:// URI of the absolute path `path` (g_filename_to_uri), so a
+// folder with blanks, '#', '%', '?' or non-ASCII letters loads too. Empty
+// when the path is not absolute.
+std::string FileAddress(const std::string& path);
+
+// The current directory of the process, without a trailing separator except
+// at the root; empty when the system does not tell.
+std::string CurrentFolder();
+
+}  // namespace brenwick
