@@ -66,7 +66,14 @@ class Session:
             self.env[var] = path
         self.env["GSETTINGS_BACKEND"] = "memory"
         self.env["NO_AT_BRIDGE"] = "1"  # no accessibility bus to look for
+        # Under Xvfb, composited pages reach the X server late or not at all,
+        # which spoils screenshots; the notes measured this mode as lighter too.
+        self.env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self.env.pop("SKELMAR_PORTAL", None)
+        # Under AddressSanitizer, GTK's and fontconfig's one-time allocations
+        # would read as leaks; every other check stays on.
+        self.env["ASAN_OPTIONS"] = ":".join(
+            o for o in [os.environ.get("ASAN_OPTIONS", ""), "detect_leaks=0"] if o)
         self.xvfb = None
         self._start_display()
 
