@@ -96,6 +96,27 @@ class Host:
         return self.session.window_of("^" + re.escape(CAPTION) + "$")
 
 
+def processes_running(argv):
+    """Pids of the processes whose command line is exactly `argv`."""
+    wanted = "\0".join(argv).encode() + b"\0"
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/cmdline" % entry, "rb") as f:
+                    if f.read() == wanted:
+                        pids.append(int(entry))
+            except OSError:
+                pass
+    return pids
+
+
+def pixel(png, x, y):
+    out = subprocess.run(["convert", png, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                         capture_output=True, text=True).stdout
+    return re.search(r"#([0-9A-F]{6})", out).group(1)
+
+
 def driver_page():
     return harness.source_path("tests", "e2e", "pages", "driver.html")
 
@@ -218,7 +239,17 @@ class WindowTest(unittest.TestCase):
         self.assertIn("Position: 190,120", geometry)  # centred on the 1280x800 screen
         self.host.wait_for_call(lambda a: a == ["workspace", "list", "--json"])
         wait_until(lambda: "  status updated." in self.host.statuses(), 30, "the status")
-        self.session.screenshot("window-start")
+        time.sleep(0.5)
+        shot = self.session.screenshot("window-start")
+        # The status line: the bottom 28 pixels of the 900x560 client area at
+        # (190,120), near-black, with lime text from the left.
+        left, bottom = 190, 120 + 560
+        self.assertEqual(pixel(shot, left + 3, bottom - 2), "121212")
+        self.assertEqual(pixel(shot, left + 890, bottom - 27), "121212")
+        self.assertNotEqual(pixel(shot, left + 3, bottom - 29), "121212")
+        text = subprocess.run(["convert", shot, "-crop", "120x28+%d+%d" % (left, bottom - 28), "-depth", "8",
+                               "txt:-"], capture_output=True, text=True).stdout
+        self.assertIn("#00FF00", text, "lime text in the status line")
 
     def test_closing_while_a_clone_runs_ends_the_program_at_once(self):
         rules = [("workspace clone", 0, 0, "[1/9] fetch\n" + PIECE + "[2/9] more\n" + PIECE + "Summary: late\n")]
@@ -242,6 +273,10 @@ class WindowTest(unittest.TestCase):
         self.assertLess(took, 1.0)
         self.assertNotIn("  Summary: late", self.host.statuses())
         print("closed in %.0f ms" % (took * 1000))
+        # The tool goes on, without a reader.
+        tool = processes_running([os.path.join(self.host.app_dir, "skelmar"), "workspace", "clone", "big"])
+        self.assertEqual(len(tool), 1, "the clone's tool still runs")
+        os.kill(tool[0], 15)
 
 
 if __name__ == "__main__":
