@@ -5,7 +5,6 @@ import json
 import os
 import shutil
 import signal
-import subprocess
 import time
 import unittest
 
@@ -109,10 +108,9 @@ class BridgeTest(unittest.TestCase):
                     "<script>window.chrome.webview.postMessage('loaded')</script>")
         self.host = BridgeHost(self.session, self.page_dir, "alive.html")
         self.host.wait_for("loaded")
-        web = subprocess.run(["pgrep", "-P", str(self.host.process.pid), "WebKitWebProces"],
-                             capture_output=True, text=True).stdout.split()
+        web = harness.children(self.host.process.pid, "WebKitWebProces")
         self.assertEqual(len(web), 1, "one web process")
-        os.kill(int(web[0]), signal.SIGKILL)
+        os.kill(web[0], signal.SIGKILL)
         wait_until(lambda: self.host.messages().count(b"loaded") == 2, 30, "the page reloaded")
         self.assertIn("  the page's process ended; reloading the page", read_lines(self.host.status))
 

@@ -132,6 +132,24 @@ class Session:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def children(pid, name):
+    """Pids of the direct children of `pid` whose command name is `name`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        if ppid == pid and comm == name:
+            found.append(int(entry))
+    return found
+
+
 def stop(process):
     """Ends a host process that a test started, if it still runs."""
     if process.poll() is None:
