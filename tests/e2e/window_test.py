@@ -250,6 +250,10 @@ class WindowTest(unittest.TestCase):
         text = subprocess.run(["convert", shot, "-crop", "120x28+%d+%d" % (left, bottom - 28), "-depth", "8",
                                "txt:-"], capture_output=True, text=True).stdout
         self.assertIn("#00FF00", text, "lime text in the status line")
+        # The browser keeps its data in a folder of the user's own.
+        data = os.path.join(self.session.env["XDG_CACHE_HOME"], "SkelmarIDE")
+        self.assertEqual(os.stat(data).st_mode & 0o777, 0o700)
+        self.assertTrue(os.listdir(data), "the browser uses its data folder")
 
     def test_closing_while_a_clone_runs_ends_the_program_at_once(self):
         rules = [("workspace clone", 0, 0, "[1/9] fetch\n" + PIECE + "[2/9] more\n" + PIECE + "Summary: late\n")]
