@@ -1,8 +1,14 @@
 // What holds when operations overlap: the order in which results reach the
 // page, many operations at once, and a frame destroyed while its operations
 // still run.
-#include <dirent.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#else
+#include <dirent.h>
+#endif
 
 #include <chrono>
 #include <set>
@@ -22,6 +28,26 @@ using Clock = std::chrono::steady_clock;
 
 const char kBreak = testing::kPieceBreak;
 
+#ifdef _WIN32
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    n += entry.th32OwnerProcessID == GetCurrentProcessId();
+  }
+  CloseHandle(snapshot);
+  return n;
+}
+
+std::size_t HandleCount() {
+  DWORD n = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &n);
+  return n;
+}
+#else
 std::size_t CountEntries(const char* folder) {
   std::size_t n = 0;
   if (DIR* d = opendir(folder)) {
@@ -31,10 +57,14 @@ std::size_t CountEntries(const char* folder) {
   return n;
 }
 
+std::size_t ThreadCount() { return CountEntries("/proc/self/task"); }
+std::size_t HandleCount() { return CountEntries("/proc/self/fd"); }
+#endif
+
 // Detached workers end a moment after their last step; give them time.
-bool SettlesTo(const char* folder, std::size_t expected) {
+bool ThreadsSettleTo(std::size_t expected) {
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (CountEntries(folder) > expected) {
+  while (ThreadCount() > expected) {
     if (Clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -88,7 +118,15 @@ TEST(Order, CloneProgressComesBeforeItsCompletion) {
 // Completions are applied in the order the tools finished, not the order
 // the operations started; the tools run side by side.
 TEST(Order, CompletionsFollowTheToolsFinishing) {
-  TFrameHarness h(Rules{{"workspace slow", "slow", 900}, {"workspace mid", "mid", 450}, {"workspace fast", "fast"}});
+#ifdef _WIN32
+  // Wine's server starts the three tools one after another, 150 ms or more
+  // each on a busy machine: the gaps must be wider than that.
+  constexpr int kGapMs = 1000;
+#else
+  constexpr int kGapMs = 450;
+#endif
+  TFrameHarness h(
+      Rules{{"workspace slow", "slow", 2 * kGapMs}, {"workspace mid", "mid", kGapMs}, {"workspace fast", "fast"}});
   const auto start = Clock::now();
   h.Frame->RunNodeAction("slow", "1");
   h.Frame->RunNodeAction("mid", "2");
@@ -97,10 +135,10 @@ TEST(Order, CompletionsFollowTheToolsFinishing) {
   const auto elapsed = Clock::now() - start;
   const auto posts = h.Log.With("post:");
   ASSERT_EQ(posts.size(), 3u);
-  EXPECT_NE(posts[0].find("\"fast\""), std::string::npos);
-  EXPECT_NE(posts[1].find("\"mid\""), std::string::npos);
-  EXPECT_NE(posts[2].find("\"slow\""), std::string::npos);
-  EXPECT_LT(elapsed, std::chrono::milliseconds(1800)) << "the tools did not run at the same time";
+  EXPECT_NE(posts[0].find("\"fast\""), std::string::npos) << posts[0];
+  EXPECT_NE(posts[1].find("\"mid\""), std::string::npos) << posts[1];
+  EXPECT_NE(posts[2].find("\"slow\""), std::string::npos) << posts[2];
+  EXPECT_LT(elapsed, std::chrono::milliseconds(4 * kGapMs)) << "the tools did not run at the same time";
 }
 
 // The last outcome applied is the one that stays: a pull's summary gives way
@@ -127,37 +165,50 @@ TEST(Order, CompletionRunsAfterItsWorkerEnded) {
   EXPECT_EQ(h.Log.LastStatus(), "  diff loaded.");
 }
 
+// Windows: every tool start costs about 150 ms under Wine, and Wine's
+// server handles the starts (and the workers' thread starts) one at a time,
+// so 200 tools would take minutes and crowd the machine; 50 tools that each
+// run longer than all the starts take still overlap fully.
+#ifdef _WIN32
+constexpr int kPairs = 25;
+constexpr int kToolMs = 10000;
+#else
+constexpr int kPairs = 100;
+constexpr int kToolMs = 3000;
+#endif
+
 TEST(Stress, TwoHundredOperationsInFlight) {
-  const std::size_t threads = CountEntries("/proc/self/task");
-  const std::size_t fds = CountEntries("/proc/self/fd");
+  const std::size_t threads = ThreadCount();
+  const std::size_t handles = HandleCount();
   {
-    // Long enough that all 200 are started before the first tool ends, even
+    // Long enough that all are started before the first tool ends, even
     // under ThreadSanitizer.
-    TFrameHarness h(Rules{{"workspace status", "{\"args\":\"$ARGS\"}", 3000}, {"workspace act", "done $ARGS", 3000}});
+    TFrameHarness h(
+        Rules{{"workspace status", "{\"args\":\"$ARGS\"}", kToolMs}, {"workspace act", "done $ARGS", kToolMs}});
     const std::size_t mark = h.Log.Events.size();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kPairs; ++i) {
       h.Frame->RunNodeAction("act" + std::to_string(i), "n" + std::to_string(i));
       h.Frame->RefreshStatus("ws" + std::to_string(i));
     }
-    EXPECT_GE(h.WorkersInFlight(), 150) << "the operations did not overlap";
+    EXPECT_GE(h.WorkersInFlight(), kPairs * 3 / 2) << "the operations did not overlap";
     h.Settle(120000);
     std::multiset<std::string> posts, graphs;
     for (const auto& p : h.Log.With("post:")) posts.insert(p);
     for (const auto& g : h.Log.With("script:window.loadGraph(")) graphs.insert(g);
-    ASSERT_EQ(posts.size(), 100u);
-    ASSERT_EQ(graphs.size(), 100u);
-    for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(posts.size(), std::size_t{kPairs});
+    ASSERT_EQ(graphs.size(), std::size_t{kPairs});
+    for (int i = 0; i < kPairs; ++i) {
       const std::string n = std::to_string(i);
       EXPECT_EQ(posts.count("{\"type\":\"result\",\"node\":\"n" + n + "\",\"action\":\"act" + n + "\",\"ok\":true}"), 1u);
       EXPECT_EQ(graphs.count("{\"args\":\"workspace status ws" + n + " --json\"})"), 1u);
     }
-    // 200 start texts, 100 node-action texts, 100 refresh outcomes (script,
-    // hideError, status), 100 posts.
-    EXPECT_EQ(h.Log.Events.size() - mark, 200u + 100u + 300u + 100u);
-    EXPECT_EQ(h.Calls().size(), 200u);
+    // Per pair: two start texts, a node-action text, a refresh outcome
+    // (script, hideError, status) and a post.
+    EXPECT_EQ(h.Log.Events.size() - mark, std::size_t{kPairs} * (2 + 1 + 3 + 1));
+    EXPECT_EQ(h.Calls().size(), std::size_t{kPairs} * 2);
   }
-  EXPECT_TRUE(SettlesTo("/proc/self/task", threads)) << "threads left behind";
-  EXPECT_EQ(CountEntries("/proc/self/fd"), fds) << "descriptors left behind";
+  EXPECT_TRUE(ThreadsSettleTo(threads)) << "threads left behind";
+  EXPECT_EQ(HandleCount(), handles) << "descriptors or handles left behind";
 }
 
 // Workers still running and completions still queued when the frame goes:
@@ -185,8 +236,19 @@ TEST(Lifetime, FrameDestroyedWhileOperationsRun) {
   EXPECT_EQ(h.Log.Events.size(), before) << "a completion reached a destroyed frame";
   // The list workers went on to their sweeps, with the runner they hold.
   std::size_t sweeps = 0;
-  for (const auto& call : h.Calls()) sweeps += call.Args.size() == 4 && call.Args[2] == "a";
-  EXPECT_EQ(sweeps, 5u);
+  std::size_t lists = 0;
+  for (const auto& call : h.Calls()) {
+    sweeps += call.Args.size() == 4 && call.Args[2] == "a";
+    lists += call.Args.size() == 3 && call.Args[1] == "list";
+  }
+  EXPECT_EQ(sweeps, lists);
+#ifdef _WIN32
+  // Tool starts under Wine are slow enough that some clones end before the
+  // frame goes; each of their completions lists the workspaces once more.
+  EXPECT_GE(lists, 5u);
+#else
+  EXPECT_EQ(lists, 5u);
+#endif
 }
 
 }  // namespace

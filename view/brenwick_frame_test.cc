@@ -2,14 +2,18 @@
 #include "view/brenwick_frame.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "operations/testing/frame_harness.h"
+#include "operations/testing/test_env.h"
 #include "shell/browser_data_folder.h"
 
 namespace brenwick {
@@ -34,23 +38,37 @@ class TCountingContext final : public IBrenwickContext {
   std::vector<std::string> Asked;
 };
 
+// The browser's data folder goes into the cache folder (POSIX:
+// XDG_CACHE_HOME; Windows: the temporary folder, TMP), here a private one.
+#ifdef _WIN32
+const char* const kCacheVariables[] = {"TMP", "TEMP"};
+#else
+const char* const kCacheVariables[] = {"XDG_CACHE_HOME"};
+#endif
+
 struct FrameTest : ::testing::Test {
   void SetUp() override {
-    if (const char* old = getenv("XDG_CACHE_HOME")) saved = old;
-    cache = std::filesystem::temp_directory_path() / ("skelmar-cache-" + std::to_string(getpid()));
-    std::filesystem::remove_all(cache);
-    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    cache = testing::MakeTempFolder("skelmar-cache-");
+    for (const char* name : kCacheVariables) {
+      saved.push_back(testing::GetEnv(name));
+      testing::SetEnv(name, cache.string());
+    }
+#ifndef _WIN32
+    std::filesystem::remove(cache);  // made by BrowserDataFolder, with its mode
+#endif
   }
   void TearDown() override {
-    std::filesystem::remove_all(cache);
-    if (saved.empty()) {
-      unsetenv("XDG_CACHE_HOME");
-    } else {
-      setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+      if (saved[i]) {
+        testing::SetEnv(kCacheVariables[i], *saved[i]);
+      } else {
+        testing::UnsetEnv(kCacheVariables[i]);
+      }
     }
+    std::filesystem::remove_all(cache);
   }
   std::filesystem::path cache;
-  std::string saved;
+  std::vector<std::optional<std::string>> saved;
   TEventLog log;
   testing::TRecordingBrowser browser{log};
   testing::TRecordingStatus status{log};
@@ -84,9 +102,13 @@ TEST_F(FrameTest, ActivateCreatesRunnerSetsDataFolderThenNavigates) {
   const std::string folder = (cache / "SkelmarIDE").string();
   EXPECT_EQ(log.Events, (std::vector<std::string>{"status:  ready", "folder:" + folder,
                                                   "navigate:file:///app/workspace-graph.html"}));
+#ifdef _WIN32
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+#else
   struct stat st;
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 }
 
 TEST_F(FrameTest, ShowErrorWritesStringsAndABareFlag) {
@@ -112,6 +134,16 @@ TEST(FrameJsonBlock, CutsFromFirstOpenToLastClose) {
   EXPECT_EQ(TBrenwickFrame::ExtractJsonBlock("none"), "");
 }
 
+#ifdef _WIN32
+// Kept between runs: an existing folder and what the browser stored stay.
+TEST_F(FrameTest, DataFolderIsKeptWhenItExists) {
+  const auto folder = cache / "SkelmarIDE";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "cookies") << "kept";
+  EXPECT_EQ(BrowserDataFolder(), folder.string());
+  EXPECT_TRUE(std::filesystem::exists(folder / "cookies"));
+}
+#else
 TEST_F(FrameTest, DataFolderIsTightenedWhenItExists) {
   const auto folder = cache / "SkelmarIDE";
   std::filesystem::create_directories(folder);
@@ -123,12 +155,13 @@ TEST_F(FrameTest, DataFolderIsTightenedWhenItExists) {
 }
 
 TEST_F(FrameTest, DataFolderFallsBackToHomeCache) {
-  setenv("XDG_CACHE_HOME", "relative/cache", 1);  // not absolute: ignored
-  const std::string home = getenv("HOME") ? getenv("HOME") : "";
-  setenv("HOME", cache.c_str(), 1);
+  testing::SetEnv("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
+  const std::string home = testing::GetEnv("HOME").value_or("");
+  testing::SetEnv("HOME", cache.string());
   EXPECT_EQ(BrowserDataFolder(), (cache / ".cache" / "SkelmarIDE").string());
-  setenv("HOME", home.c_str(), 1);
+  testing::SetEnv("HOME", home);
 }
+#endif
 
 }  // namespace
 }  // namespace brenwick

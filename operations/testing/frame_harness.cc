@@ -1,8 +1,5 @@
 #include "operations/testing/frame_harness.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <thread>
 
 #include "cli/quote.h"
+#include "operations/testing/test_env.h"
 #include "view/json_members.h"
 
 #ifndef SKELMAR_TESTTOOL_PATH
@@ -34,17 +32,23 @@ const TSharedFolders& Folders() {
   // Never destroyed: the clean-up at exit still needs the root.
   static const TSharedFolders* folders = [] {
     auto* f = new TSharedFolders;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "skelmar-frame-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    f->Root = tmpl;
-    f->Workspace = f->Root + "/work space";
+    const std::filesystem::path root = MakeTempFolder("skelmar-frame-");
+    f->Root = root.string();
+    f->Workspace = (root / "work space").string();
     std::filesystem::create_directory(f->Workspace);
-    f->Scenario = f->Root + "/scenario.txt";
-    f->CallLog = f->Root + "/calls.log";
-    setenv("SKELMAR_TESTTOOL_SCENARIO", f->Scenario.c_str(), 1);
-    setenv("SKELMAR_TESTTOOL_LOG", f->CallLog.c_str(), 1);
-    // Activation makes the browser's data folder: keep it out of the user's cache.
-    setenv("XDG_CACHE_HOME", (f->Root + "/cache").c_str(), 1);
+    f->Scenario = (root / "scenario.txt").string();
+    f->CallLog = (root / "calls.log").string();
+    SetEnv("SKELMAR_TESTTOOL_SCENARIO", f->Scenario);
+    SetEnv("SKELMAR_TESTTOOL_LOG", f->CallLog);
+    // Activation makes the browser's data folder: keep it out of the user's
+    // cache (POSIX) or temporary folder (Windows).
+#ifdef _WIN32
+    std::filesystem::create_directory(root / "cache");
+    SetEnv("TMP", (root / "cache").string());
+    SetEnv("TEMP", (root / "cache").string());
+#else
+    SetEnv("XDG_CACHE_HOME", (root / "cache").string());
+#endif
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Folders().Root, ignored);
@@ -155,7 +159,7 @@ TFrameHarness::TFrameHarness(std::vector<TScenarioRule> rules, THarnessOptions o
     }
   };
   std::string cli = SKELMAR_TESTTOOL_PATH;
-  if (options.ToolMissing) cli = folders.Root + "/no-such-tool";
+  if (options.ToolMissing) cli = (std::filesystem::path(folders.Root) / "no-such-tool").string();
   if (options.Backend == TBackend::InProcess) {
     FInProcess = std::make_shared<TScenarioRunner>(std::move(rules), folders.Workspace, options.ToolMissing);
     hooks.CreateRunner = [runner = FInProcess](const std::string&, const std::string&) { return runner; };

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "tools/testtool/scenario_format.h"
@@ -27,19 +29,47 @@ void WriteAll(const char* data, size_t size) {
   std::fflush(stdout);
 }
 
+// The path a variable names; empty when unset. Windows: read as UTF-16, as
+// the C runtime's narrow copy is in the ANSI code page, which need not hold
+// every character of a path.
+std::filesystem::path PathFromEnvironment(const char* name) {
+#ifdef _WIN32
+  const std::wstring wideName(name, name + std::strlen(name));  // the names are ASCII
+  std::wstring value(GetEnvironmentVariableW(wideName.c_str(), nullptr, 0), L'\0');
+  if (value.empty()) return {};
+  value.resize(GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size())));
+  return value;
+#else
+  const char* value = std::getenv(name);
+  return value ? value : "";
+#endif
+}
+
 void LogCall(const std::vector<std::string>& args) {
-  const char* logPath = std::getenv("SKELMAR_TESTTOOL_LOG");
-  if (!logPath || !*logPath) return;
+  const std::filesystem::path logPath = PathFromEnvironment("SKELMAR_TESTTOOL_LOG");
+  if (logPath.empty()) return;
   std::error_code ignored;
   const std::string cwd = std::filesystem::current_path(ignored).string();
   const std::string line = brenwick::testing::FormatCallLogLine(args, cwd);
   // Append mode and one write of the whole line: lines of tools running at
-  // once do not mix.
-  if (std::FILE* log = std::fopen(logPath, "ab")) {
+  // once do not mix. On Windows the C runtime's append mode seeks to the end
+  // before each write, which two tools can do at once; only a handle opened
+  // for appending alone makes the system place each write at the end.
+#ifdef _WIN32
+  const HANDLE log = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(log);
+  }
+#else
+  if (std::FILE* log = std::fopen(logPath.c_str(), "ab")) {
     std::setvbuf(log, nullptr, _IOFBF, line.size() + 1);
     std::fwrite(line.data(), 1, line.size(), log);
     std::fclose(log);
   }
+#endif
 }
 
 void Sleep(int ms) {
@@ -80,8 +110,8 @@ void Answer(const TScenarioRule& rule, const std::vector<std::string>& args) {
 }  // namespace
 
 bool RunScenarioMode(int argc, char** argv, int& exitStatus) {
-  const char* scenarioPath = std::getenv("SKELMAR_TESTTOOL_SCENARIO");
-  if (!scenarioPath || !*scenarioPath) return false;
+  const std::filesystem::path scenarioPath = PathFromEnvironment("SKELMAR_TESTTOOL_SCENARIO");
+  if (scenarioPath.empty()) return false;
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the reply's bytes exactly
 #endif
