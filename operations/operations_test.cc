@@ -10,6 +10,7 @@
 
 #include "cli/cli_name.h"
 #include "operations/testing/frame_harness.h"
+#include "operations/testing/test_env.h"
 
 namespace brenwick {
 namespace {
@@ -339,7 +340,7 @@ TEST_P(OperationTest, StartToolCallsAndCompletion) {
   std::vector<Args> args;
   for (const auto& call : calls) {
     args.push_back(call.Args);
-    EXPECT_EQ(call.Cwd, testing::WorkspaceFolder());
+    EXPECT_PRED2(testing::SamePath, call.Cwd, testing::WorkspaceFolder());
   }
   auto expected = c.Calls;
   std::sort(args.begin(), args.end());

@@ -98,8 +98,9 @@ TBackend DefaultBackend();
 
 // Folders shared by the tests of one process, made on first use: the
 // workspace folder (its name holds a blank), the scenario and call-log files
-// of the test tool, and the cache folder (XDG_CACHE_HOME) that activation
-// puts the browser's data folder in.
+// of the test tool, and the cache folder (POSIX: XDG_CACHE_HOME; Windows:
+// the temporary folder, TMP and TEMP) that activation puts the browser's data
+// folder in.
 std::string WorkspaceFolder();
 
 struct THarnessOptions {

@@ -67,6 +67,13 @@ std::optional<std::string> GetEnv(const std::string& name) {
   return Narrow(value);
 }
 
+bool SamePath(const std::string& a, const std::string& b) {
+  const std::wstring x = std::filesystem::path(Wide(a)).lexically_normal().wstring();
+  const std::wstring y = std::filesystem::path(Wide(b)).lexically_normal().wstring();
+  return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 #else
 
 std::string MakeTempFolder(const std::string& prefix) {
@@ -85,6 +92,8 @@ std::optional<std::string> GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value ? std::optional<std::string>(value) : std::nullopt;
 }
+
+bool SamePath(const std::string& a, const std::string& b) { return a == b; }
 
 #endif
 

@@ -18,4 +18,9 @@ void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);
 std::optional<std::string> GetEnv(const std::string& name);
 
+// Whether two absolute paths name the same place as the system reads them:
+// POSIX, the same text; Windows, the same after turning '/' into a backslash and
+// ignoring letter case, as its file systems do.
+bool SamePath(const std::string& a, const std::string& b);
+
 }  // namespace brenwick::testing
