@@ -195,7 +195,9 @@ TEST(Stress, TwoHundredOperationsInFlight) {
     std::multiset<std::string> posts, graphs;
     for (const auto& p : h.Log.With("post:")) posts.insert(p);
     for (const auto& g : h.Log.With("script:window.loadGraph(")) graphs.insert(g);
-    ASSERT_EQ(posts.size(), std::size_t{kPairs});
+    std::size_t failedStarts = 0;
+    for (const auto& s : h.Log.With("status:")) failedStarts += s.ends_with(" not found next to the app");
+    ASSERT_EQ(posts.size(), std::size_t{kPairs}) << failedStarts << " tools could not be started";
     ASSERT_EQ(graphs.size(), std::size_t{kPairs});
     for (int i = 0; i < kPairs; ++i) {
       const std::string n = std::to_string(i);
