@@ -18,25 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "text/wide.h"
+
 namespace brenwick {
 
 namespace {
-
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
-}
-
-void AppendUtf8(const wchar_t* wide, int length, std::string& out) {
-  if (length <= 0) return;
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  const std::size_t start = out.size();
-  out.resize(start + size);
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, out.data() + start, size, nullptr, nullptr);
-}
 
 // How many of the `count` bytes end on a character boundary of code page
 // `codePage`; the rest starts a character that the next read completes.
@@ -70,7 +56,7 @@ void AppendDecoded(UINT codePage, const char* bytes, std::size_t count, std::vec
   if (length <= 0) return;
   wide.resize(length);
   MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(count), wide.data(), length);
-  AppendUtf8(wide.data(), length, out);
+  out += ToUtf8(std::wstring_view(wide.data(), static_cast<std::size_t>(length)));
 }
 
 class Handle {
@@ -126,8 +112,8 @@ bool TCliRunner::Run(const std::string& AArgs, std::string& AOutput) { return Ru
 
 bool TCliRunner::RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress, std::string& AOutput) {
   AOutput.clear();
-  std::wstring commandLine = Widen("\"" + FExePath + "\" " + AArgs);
-  const std::wstring workDir = Widen(FWorkDir);
+  std::wstring commandLine = ToWide("\"" + FExePath + "\" " + AArgs);
+  const std::wstring workDir = ToWide(FWorkDir);
 
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle readEnd, writeEnd;

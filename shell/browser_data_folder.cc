@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "text/wide.h"
 #else
 #include <errno.h>
 #include <pwd.h>
@@ -51,12 +53,7 @@ std::string BrowserDataFolder() {
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   path += L"SkelmarIDE";
   CreateDirectoryW(path.c_str(), nullptr);
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
-                                  nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), bytes,
-                      nullptr, nullptr);
-  return out;
+  return ToUtf8(path);
 #else
   std::string base = CacheHome();
   while (base.size() > 1 && base.back() == '/') base.pop_back();

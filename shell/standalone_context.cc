@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "text/wide.h"
 #else
 #include <unistd.h>
 #endif
@@ -27,12 +29,7 @@ std::string ProgramFolder() {
   const auto cut = path.find_last_of(L"\\/");
   if (cut == std::wstring::npos) return {};
   path.resize(cut + 1);
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0,
-                                  nullptr, nullptr);
-  std::string out(static_cast<size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), bytes,
-                      nullptr, nullptr);
-  return out;
+  return ToUtf8(path);
 #else
   std::string path(256, '\0');
   for (;;) {

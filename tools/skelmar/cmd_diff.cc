@@ -41,20 +41,12 @@ std::vector<ChangedFile> ListChanges(const std::string& node_path, std::string* 
     *error = r.LastErrorLine();
     return files;
   }
-  size_t pos = 0;
-  while (pos < r.out.size()) {
-    size_t end = r.out.find('\0', pos);
-    if (end == std::string::npos) end = r.out.size();
-    std::string entry = r.out.substr(pos, end - pos);
-    pos = end + 1;
+  const std::vector<std::string> fields = NulFields(r.out);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string& entry = fields[i];
     if (entry.size() < 4) continue;
     ChangedFile file{entry.substr(3), {}, StatusWord(entry[0], entry[1]), {}};
-    if (entry[0] == 'R' || entry[0] == 'C') {
-      end = r.out.find('\0', pos);
-      if (end == std::string::npos) end = r.out.size();
-      file.old_path = r.out.substr(pos, end - pos);
-      pos = end + 1;
-    }
+    if ((entry[0] == 'R' || entry[0] == 'C') && i + 1 < fields.size()) file.old_path = fields[++i];
     files.push_back(std::move(file));
   }
   return files;

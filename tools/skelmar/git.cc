@@ -87,6 +87,18 @@ std::string HeadCommit(const std::string& path) {
   return r.out.substr(0, end);
 }
 
+std::vector<std::string> NulFields(const std::string& out) {
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\0', pos);
+    if (end == std::string::npos) end = out.size();
+    fields.push_back(out.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return fields;
+}
+
 NodeState ReadNodeState(const std::string& path) {
   NodeState state;
   if (!IsClone(path)) return state;
@@ -99,12 +111,7 @@ NodeState ReadNodeState(const std::string& path) {
     state.error = r.LastErrorLine();
     return state;
   }
-  size_t pos = 0;
-  while (pos < r.out.size()) {
-    size_t end = r.out.find('\0', pos);
-    if (end == std::string::npos) end = r.out.size();
-    std::string entry = r.out.substr(pos, end - pos);
-    pos = end + 1;
+  for (const std::string& entry : NulFields(r.out)) {
     if (entry.empty()) continue;
     if (entry.starts_with("# branch.head ")) {
       state.branch = entry.substr(14);

@@ -25,6 +25,9 @@ struct GitResult {
   std::string LastErrorLine() const;
 };
 
+// The fields of git's -z output, which ends each field with a zero byte.
+std::vector<std::string> NulFields(const std::string& out);
+
 // Runs `git ARGS...` in `folder`. `input`, when given, is written to git's
 // standard input.
 GitResult RunGit(const std::string& folder, const std::vector<std::string>& args, GitOutput output,
