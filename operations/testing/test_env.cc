@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <atomic>
+
+#include "text/wide.h"
 #else
 #include <stdlib.h>
 #endif
@@ -14,24 +16,6 @@
 namespace brenwick::testing {
 
 #ifdef _WIN32
-namespace {
-
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::string Narrow(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-}  // namespace
 
 std::string MakeTempFolder(const std::string& prefix) {
   static std::atomic<unsigned> counter{0};
@@ -48,28 +32,28 @@ std::string MakeTempFolder(const std::string& prefix) {
 
 void SetEnv(const std::string& name, const std::string& value) {
   // An empty value would remove the variable from the C runtime's copy.
-  if (value.empty() || _wputenv_s(Wide(name).c_str(), Wide(value).c_str()) != 0) std::abort();
-  SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
+  if (value.empty() || _wputenv_s(ToWide(name).c_str(), ToWide(value).c_str()) != 0) std::abort();
+  SetEnvironmentVariableW(ToWide(name).c_str(), ToWide(value).c_str());
 }
 
 void UnsetEnv(const std::string& name) {
-  _wputenv_s(Wide(name).c_str(), L"");
-  SetEnvironmentVariableW(Wide(name).c_str(), nullptr);
+  _wputenv_s(ToWide(name).c_str(), L"");
+  SetEnvironmentVariableW(ToWide(name).c_str(), nullptr);
 }
 
 std::optional<std::string> GetEnv(const std::string& name) {
-  const std::wstring wname = Wide(name);
+  const std::wstring wname = ToWide(name);
   const DWORD size = GetEnvironmentVariableW(wname.c_str(), nullptr, 0);
   if (size == 0) return std::nullopt;
   std::wstring value(size, L'\0');
   const DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), size);
   value.resize(n);
-  return Narrow(value);
+  return ToUtf8(value);
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
-  const std::wstring x = std::filesystem::path(Wide(a)).lexically_normal().wstring();
-  const std::wstring y = std::filesystem::path(Wide(b)).lexically_normal().wstring();
+  const std::wstring x = std::filesystem::path(ToWide(a)).lexically_normal().wstring();
+  const std::wstring y = std::filesystem::path(ToWide(b)).lexically_normal().wstring();
   return CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(), static_cast<int>(y.size()), TRUE) ==
          CSTR_EQUAL;
 }
