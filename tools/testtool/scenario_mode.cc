@@ -52,15 +52,24 @@ void LogCall(const std::vector<std::string>& args) {
   const std::string cwd = std::filesystem::current_path(ignored).string();
   const std::string line = brenwick::testing::FormatCallLogLine(args, cwd);
   // Append mode and one write of the whole line: lines of tools running at
-  // once do not mix. On Windows the C runtime's append mode seeks to the end
-  // before each write, which two tools can do at once; only a handle opened
-  // for appending alone makes the system place each write at the end.
+  // once do not mix. On Windows neither the C runtime's append mode nor Wine's
+  // append-only handles place concurrent writes safely, so the line is written
+  // at the end under an exclusive lock; an open that loses a race is retried.
 #ifdef _WIN32
-  const HANDLE log = CreateFileW(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE log = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && log == INVALID_HANDLE_VALUE; ++attempt) {
+    log = CreateFileW(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) Sleep(10);
+  }
   if (log != INVALID_HANDLE_VALUE) {
-    DWORD written = 0;
-    WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    OVERLAPPED whole{};
+    if (LockFileEx(log, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+      SetFilePointer(log, 0, nullptr, FILE_END);
+      DWORD written = 0;
+      WriteFile(log, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      UnlockFileEx(log, 0, MAXDWORD, MAXDWORD, &whole);
+    }
     CloseHandle(log);
   }
 #else
