@@ -42,12 +42,6 @@ std::string_view Trim(std::string_view text) {
   return text.substr(0, text.rend() - last);
 }
 
-std::string FoldAscii(std::string_view text) {
-  std::string folded(text);
-  std::transform(folded.begin(), folded.end(), folded.begin(), FoldChar);
-  return folded;
-}
-
 bool ContainsFolded(std::string_view text, std::string_view lowerNeedle) {
   const auto hit = std::search(text.begin(), text.end(), lowerNeedle.begin(), lowerNeedle.end(),
                                [](char a, char b) { return FoldChar(a) == b; });

@@ -24,10 +24,8 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 std::string_view TrimLeft(std::string_view text);
 std::string_view Trim(std::string_view text);
 
-// Folds A-Z to a-z and leaves every other byte as it is.
-std::string FoldAscii(std::string_view text);
-
-// Whether `text`, with A-Z folded, contains `lowerNeedle` (already lower case).
+// Whether `text`, with A-Z folded to a-z and every other byte as it is,
+// contains `lowerNeedle` (already lower case).
 bool ContainsFolded(std::string_view text, std::string_view lowerNeedle);
 
 // Whether two texts are equal with A-Z folded (lengths must match).

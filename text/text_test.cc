@@ -52,7 +52,8 @@ TEST(Trim, RemovesEveryCharacterOfCode32OrBelow) {
 }
 
 TEST(Folding, FoldsOnlyAsciiLetters) {
-  EXPECT_EQ(FoldAscii("LOGIN Successful ÄÖ İ"), "login successful ÄÖ İ");
+  EXPECT_TRUE(ContainsFolded("LOGIN Successful ÄÖ İ", "login successful ÄÖ İ"));
+  EXPECT_FALSE(ContainsFolded("ÄÖ", "äö"));
   EXPECT_TRUE(ContainsFolded("Please LOGIN first", "login"));
   EXPECT_TRUE(ContainsFolded("unsuccessful", "successful"));  // a plain substring search
   EXPECT_FALSE(ContainsFolded("LOG IN", "login"));
