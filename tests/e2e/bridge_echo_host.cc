@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/host_window.h"
+#include "shell/gtk/host_window.h"
 
 namespace {
 

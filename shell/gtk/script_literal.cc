@@ -1,4 +1,4 @@
-#include "shell/script_literal.h"
+#include "shell/gtk/script_literal.h"
 
 #include <cstdint>
 

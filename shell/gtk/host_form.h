@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "shell/host_window.h"
+#include "shell/gtk/host_window.h"
 #include "view/brenwick_frame.h"
 
 namespace brenwick {

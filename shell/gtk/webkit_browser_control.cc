@@ -1,7 +1,7 @@
-#include "shell/webkit_browser_control.h"
+#include "shell/gtk/webkit_browser_control.h"
 
 #include "shell/navigation_lock.h"
-#include "shell/page_bridge.h"
+#include "shell/gtk/page_bridge.h"
 
 namespace brenwick {
 
@@ -154,12 +154,14 @@ void TWebKitBrowserControl::OnWebProcessTerminated(WebKitWebView* view,
                                                    gpointer self) {
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
   auto* control = static_cast<TWebKitBrowserControl*>(self);
+  const bool reload = control->FRecovery.ShouldReload(TPageRecovery::Clock::now());
   if (control->FOnNotice) {
-    control->FOnNotice(reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                           ? "  the page ran out of memory; reloading it"
-                           : "  the page's process ended; reloading the page");
+    control->FOnNotice(!reload ? TPageRecovery::kGivenUpText
+                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? TPageRecovery::kOutOfMemoryText
+                                                                            : TPageRecovery::kReloadingText);
   }
-  webkit_web_view_reload(view);
+  // The page's own address, not whatever the view showed last.
+  if (reload) webkit_web_view_load_uri(view, control->FPageAddress.c_str());
 }
 
 void TWebKitBrowserControl::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download,

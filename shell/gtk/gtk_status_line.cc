@@ -1,4 +1,4 @@
-#include "shell/gtk_status_line.h"
+#include "shell/gtk/gtk_status_line.h"
 
 #include <cstdio>
 #include <cstdlib>

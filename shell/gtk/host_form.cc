@@ -1,10 +1,10 @@
-#include "shell/host_form.h"
+#include "shell/gtk/host_form.h"
 
 #include <optional>
 #include <string>
 
 #include "operations/ui_queue.h"
-#include "shell/page_address.h"
+#include "shell/gtk/page_address.h"
 #include "shell/standalone_context.h"
 
 namespace brenwick {

@@ -1,4 +1,4 @@
-#include "shell/page_address.h"
+#include "shell/gtk/page_address.h"
 
 #include <glib.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "shell/gtk_status_line.h"
-#include "shell/webkit_browser_control.h"
+#include "shell/gtk/gtk_status_line.h"
+#include "shell/gtk/webkit_browser_control.h"
 
 namespace brenwick {
 

@@ -4,8 +4,8 @@
 #include <gtk/gtk.h>
 
 #include "operations/ui_queue.h"
-#include "shell/host_form.h"
-#include "shell/ui_queue_source.h"
+#include "shell/gtk/host_form.h"
+#include "shell/gtk/ui_queue_source.h"
 
 int main() {
   // No argv: not even GTK's own options are read.

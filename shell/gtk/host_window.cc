@@ -1,4 +1,4 @@
-#include "shell/host_window.h"
+#include "shell/gtk/host_window.h"
 
 namespace brenwick {
 

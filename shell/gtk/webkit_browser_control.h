@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/page_recovery.h"
 #include "view/browser_control.h"
 
 namespace brenwick {
@@ -53,6 +54,7 @@ class TWebKitBrowserControl final : public IBrowserControl {
   GtkWidget* const FContainer;
   std::string FDataFolder;
   std::string FPageAddress;
+  TPageRecovery FRecovery;
   WebKitWebView* FView = nullptr;
   MessageHandler FOnMessage;
   NoticeHandler FOnNotice;

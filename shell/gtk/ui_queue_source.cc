@@ -1,4 +1,4 @@
-#include "shell/ui_queue_source.h"
+#include "shell/gtk/ui_queue_source.h"
 
 #include <glib.h>
 
