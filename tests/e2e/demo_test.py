@@ -1,6 +1,9 @@
 """The real page and the stand-in tool on a demo portal, driven through the
 keyboard like a user: sign-in through the banner, the workspace list with its
-dots, a clone with progress, the graph, the diff, a commit and a pull."""
+dots, a clone with progress, the graph, the diff, a commit, a pull and the
+close. Runs the built program, or the one named by --program (the package
+tests run it against the unpacked package's bin/ link); the portal is made by
+the tool in that program's folder."""
 
 import os
 import re
@@ -20,7 +23,7 @@ class DemoTest(unittest.TestCase):
         env = self.session.env
         env["XDG_STATE_HOME"] = self.session.path("xdg", "state")
         portal = self.session.path("portal")
-        made = self.session.run([harness.build_path("bin", "skelmar"), "demo-portal", portal])
+        made = self.session.run([harness.program_folder_path("skelmar"), "demo-portal", portal])
         self.assertEqual(made.returncode, 0, made.stderr)
         line = [l for l in made.stdout.splitlines() if l.startswith("token: ")]
         self.assertEqual(len(line), 1, "one token line")
@@ -29,7 +32,7 @@ class DemoTest(unittest.TestCase):
         self.workspace = self.session.path("empty workspace #1")
         os.makedirs(self.workspace)
         self.status = self.session.path("status.txt")
-        self.host = self.session.start([harness.build_path("bin", "skelmar-ide")], cwd=self.workspace,
+        self.host = self.session.start([harness.program()], cwd=self.workspace,
                                        extra_env={"SKELMAR_IDE_TEST_STATUS_FILE": self.status})
         self.seen = 0  # status texts already waited past
 
@@ -114,6 +117,15 @@ class DemoTest(unittest.TestCase):
 
         for text in read_lines(self.status):
             self.assertNotIn(self.token, text)
+
+        # Closed as a window manager asks: the program ends within a second.
+        asked = time.monotonic()
+        sent = self.session.run([harness.build_path("tests", "wm_close"), self.window])
+        self.assertEqual(sent.returncode, 0, sent.stderr)
+        self.assertEqual(self.host.wait(10), 0)
+        took = time.monotonic() - asked
+        self.assertLess(took, 1.0)
+        print("closed in %.0f ms" % (took * 1000))
 
 
 if __name__ == "__main__":

@@ -12,11 +12,23 @@ import tempfile
 import time
 import unittest
 
-ARGS = None  # build_dir, source_dir: set by main()
+ARGS = None  # build_dir, source_dir, program: set by main()
 
 
 def build_path(*parts):
     return os.path.join(ARGS.build_dir, *parts)
+
+
+def program():
+    """The skelmar-ide to test: the built one unless --program names another
+    (such as an installed or unpacked package's bin/skelmar-ide link)."""
+    return ARGS.program or build_path("bin", "skelmar-ide")
+
+
+def program_folder_path(*parts):
+    """A path in the program's own folder, where it finds its page and tool:
+    the folder of the program file, links resolved."""
+    return os.path.join(os.path.dirname(os.path.realpath(program())), *parts)
 
 
 def source_path(*parts):
@@ -166,7 +178,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--program", help="the skelmar-ide to test; default: the built one")
     ARGS, rest = parser.parse_known_args()
     ARGS.build_dir = os.path.abspath(ARGS.build_dir)
     ARGS.source_dir = os.path.abspath(ARGS.source_dir)
+    if ARGS.program:
+        ARGS.program = os.path.abspath(ARGS.program)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
