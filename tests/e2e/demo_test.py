@@ -20,6 +20,8 @@ CAPTION = "Skelmar IDE (POC) - standalone host"
 class DemoTest(unittest.TestCase):
     def setUp(self):
         self.session = harness.Session("demo")
+        # Cleanups, unlike tearDown, also run when setUp itself fails.
+        self.addCleanup(self.session.close)
         env = self.session.env
         env["XDG_STATE_HOME"] = self.session.path("xdg", "state")
         portal = self.session.path("portal")
@@ -34,11 +36,8 @@ class DemoTest(unittest.TestCase):
         self.status = self.session.path("status.txt")
         self.host = self.session.start([harness.program()], cwd=self.workspace,
                                        extra_env={"SKELMAR_IDE_TEST_STATUS_FILE": self.status})
+        self.addCleanup(harness.stop, self.host)
         self.seen = 0  # status texts already waited past
-
-    def tearDown(self):
-        harness.stop(self.host)
-        self.session.close()
 
     def wait_status(self, pattern, timeout=60):
         """Waits for a status text matching `pattern` after the last one waited for."""
