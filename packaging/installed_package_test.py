@@ -110,11 +110,29 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertIn("Summary: cloned 2 nodes", self.tool("workspace", "clone", "docs-site", cwd=workspace))
         return workspace
 
+    def wait_for_status(self, status_file, text):
+        wait_until(lambda: text in read_lines(status_file), 60,
+                   "%r (have %r)" % (text, read_lines(status_file)[-5:]))
+
     def wait_for_graph(self, status_file):
         """The window shows the workspace's graph: the status refresh ran the
         installed tool and handed its JSON to the page."""
-        wait_until(lambda: "  status updated." in read_lines(status_file), 60,
-                   "\"  status updated.\" (have %r)" % read_lines(status_file)[-5:])
+        self.wait_for_status(status_file, "  status updated.")
+
+    def launch_entry(self, entry, cwd, status_file):
+        """Starts a desktop entry with GLib's launcher (as a desktop's menu
+        does) from the folder `cwd`; returns the started program's window and pid."""
+        # The program inherits the launcher's output: a file, not a pipe that
+        # would hold this call until the program ends.
+        with open(self.session.path("output-gio.txt"), "ab") as out:
+            launched = subprocess.run(["gio", "launch", entry], cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
+                                      env=dict(self.session.env, SKELMAR_IDE_TEST_STATUS_FILE=status_file))
+        self.assertEqual(launched.returncode, 0, harness.read_text(self.session.path("output-gio.txt")))
+        window = self.session.window_of("^" + re.escape(CAPTION) + "$")
+        pid = int(self.session.run(["xdotool", "getwindowpid", window]).stdout)
+        self.launched.append(pid)
+        self.assertEqual(os.readlink("/proc/%d/exe" % pid), PROGRAM)
+        return window, pid
 
     def close_within_a_second(self, window, pid):
         asked = time.monotonic()
@@ -147,31 +165,32 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(host.wait(5), 0)
         print("started from PATH, closed in %.0f ms" % (took * 1000))
 
-        # From the menu: the installed desktop entry, as a user's copy with a
-        # Path= line that names the workspace, started by GLib's launcher.
+        # From the menu, as installed: the program runs where the desktop
+        # starts programs, the home folder, which holds no workspace.
         entries = [p for p in self.package_paths if p.startswith("/usr/share/applications/")]
         self.assertEqual(len(entries), 1, entries)
+        status = self.session.path("status-menu-home.txt")
+        home = self.session.env["HOME"]
+        window, pid = self.launch_entry(entries[0], home, status)
+        self.wait_for_status(status, "  status: no data.")  # with the page's "no workspace" banner
+        self.assertEqual(os.readlink("/proc/%d/cwd" % pid), home)
+        took = self.close_within_a_second(window, pid)
+        print("started from the desktop entry in the home folder, closed in %.0f ms" % (took * 1000))
+
+        # From the menu, a user's copy of the entry with a Path= line that
+        # names the workspace.
         with open(entries[0]) as f:
             entry = f.read()
-        self.assertNotIn("\nPath=", entry, "the menu starts the program in the home folder")
-        copy = self.session.path("home", os.path.basename(entries[0]))
+        self.assertNotIn("\nPath=", entry)
+        copy = self.session.path("home", "skelmar-docs-site.desktop")
         with open(copy, "w") as f:
             f.write(entry.replace("[Desktop Entry]\n", "[Desktop Entry]\nPath=%s\n" % workspace, 1))
-        status = self.session.path("status-menu.txt")
-        # The launched program inherits the launcher's output: a file, not a pipe
-        # that would hold this call until the program ends.
-        with open(self.session.path("output-gio.txt"), "wb") as out:
-            launched = subprocess.run(["gio", "launch", copy], cwd="/", stdout=out, stderr=subprocess.STDOUT,
-                                      env=dict(self.session.env, SKELMAR_IDE_TEST_STATUS_FILE=status))
-        self.assertEqual(launched.returncode, 0, harness.read_text(self.session.path("output-gio.txt")))
+        status = self.session.path("status-menu-path.txt")
+        window, pid = self.launch_entry(copy, home, status)
         self.wait_for_graph(status)
-        window = self.session.window_of("^" + re.escape(CAPTION) + "$")
-        pid = int(self.session.run(["xdotool", "getwindowpid", window]).stdout)
-        self.launched.append(pid)
-        self.assertEqual(os.readlink("/proc/%d/exe" % pid), PROGRAM)
         self.assertEqual(os.readlink("/proc/%d/cwd" % pid), workspace)
         took = self.close_within_a_second(window, pid)
-        print("started from the desktop entry, closed in %.0f ms" % (took * 1000))
+        print("started from a copy of the desktop entry with Path=, closed in %.0f ms" % (took * 1000))
 
         removed = apt_get("remove", PACKAGE)
         self.assertEqual(removed.returncode, 0, removed.stdout + removed.stderr)
