@@ -22,6 +22,16 @@ using Args = std::vector<std::string>;
 std::string S(const std::string& text) { return "status:" + text; }
 std::string J(const std::string& script) { return "script:" + script; }
 std::string P(const std::string& message) { return "post:" + message; }
+// The page call that hands `function` a JSON block through JSON.parse. The
+// blocks here need no escape but a backslash before '"' and '\'.
+std::string Parsed(const std::string& function, const std::string& json) {
+  std::string literal;
+  for (const char c : json) {
+    if (c == '"' || c == '\\') literal += '\\';
+    literal += c;
+  }
+  return J(function + "(JSON.parse(\"" + literal + "\"))");
+}
 std::string Banner(const std::string& title, const std::string& message, bool signIn) {
   return J("window.showError(\"" + title + "\",\"" + message + "\"," + (signIn ? "true" : "false") + ")");
 }
@@ -30,7 +40,7 @@ const std::string kTool = kCliFileName;
 
 // The status refresh that follow-ups start, answered with an empty graph.
 std::vector<std::string> RefreshAfter(const std::string& start) {
-  return {S(start), J("window.loadGraph({\"nodes\":[]})"), kHide, S("  status updated.")};
+  return {S(start), Parsed("window.loadGraph", "{\"nodes\":[]}"), kHide, S("  status updated.")};
 }
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -65,7 +75,7 @@ std::vector<TCase> Cases() {
       {"refresh_graph",
        {{"workspace status --json", "log line\n{\"nodes\":[{\"id\":1}]}\ntrailer\n"}},
        [](auto& f) { f.RefreshStatus(""); },
-       {S("  workspace status --json ..."), J("window.loadGraph({\"nodes\":[{\"id\":1}]})"), kHide,
+       {S("  workspace status --json ..."), Parsed("window.loadGraph", "{\"nodes\":[{\"id\":1}]}"), kHide,
         S("  status updated.")},
        {{"workspace", "status", "--json"}}},
       {"refresh_id",
@@ -130,7 +140,7 @@ std::vector<TCase> Cases() {
         {"workspace status b ", "x {\"nodes\":[{\"missing\":true,\"dirty\":true}]} y"},
         {"workspace status c ", "{\"nodes\":[{\"missing\":true},{}]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[{\"id\":\"a\"},\"str\",{\"name\":\"x\"},{\"id\":\"b\"},{\"id\":\"c\"}]})"),
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"a\"},\"str\",{\"name\":\"x\"},{\"id\":\"b\"},{\"id\":\"c\"}]}"),
         J("window.setWorkspaceDot(\"a\",\"clean\");window.setWorkspaceDot(\"b\",\"missing\");"
           "window.setWorkspaceDot(\"c\",\"dirty\");")},
        {{"workspace", "list", "--json"},
@@ -140,12 +150,12 @@ std::vector<TCase> Cases() {
       {"list_empty_no_sweep",
        {{"workspace list", "{\"workspaces\":[]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[]})")},
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[]}")},
        {{"workspace", "list", "--json"}}},
       {"list_without_array_still_shown",
        {{"workspace list", "{\"workspaces\":{}}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":{}})")},
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":{}}")},
        {{"workspace", "list", "--json"}}},
       {"list_invalid_block_nothing",
        {{"workspace list", "{\"workspaces\":[{\"id\":\"a\"}]} and {oops}"}},
@@ -158,7 +168,7 @@ std::vector<TCase> Cases() {
        {{"workspace list", "{\"workspaces\":[{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"my ws\"}]}"},
         {"workspace status", "{\"nodes\":[{\"dirty\":\"1\"}]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"my ws\"}]})"),
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"my ws\"}]}"),
         J("window.setWorkspaceDot(\"q\\\"b\\\\s\",\"dirty\");window.setWorkspaceDot(\"q\\\"b\\\\s\",\"dirty\");"
           "window.setWorkspaceDot(\"my ws\",\"dirty\");")},
        {{"workspace", "list", "--json"},
@@ -171,7 +181,7 @@ std::vector<TCase> Cases() {
         {"workspace status b ", "{\"nodes\":[{}]} {\"nodes\":[{}]}"},
         {"workspace status c ", "{\"nodes\":[1,\"x\"]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]})")},
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]}")},
        {{"workspace", "list", "--json"},
         {"workspace", "status", "a", "--json"},
         {"workspace", "status", "b", "--json"},
@@ -272,7 +282,7 @@ std::vector<TCase> Cases() {
       {"diff_loaded",
        {{"workspace diff", "diff of 2 files\n{\"files\":[\"a\"]}\nend"}},
        [](auto& f) { f.ShowDiff(); },
-       {S("  skelmar workspace diff --json ..."), J("window.loadDiff({\"files\":[\"a\"]})"), S("  diff loaded.")},
+       {S("  skelmar workspace diff --json ..."), Parsed("window.loadDiff", "{\"files\":[\"a\"]}"), S("  diff loaded.")},
        {{"workspace", "diff", "--json"}}},
       {"diff_reversed_braces",
        {{"workspace diff", "} {"}},
@@ -390,6 +400,24 @@ TEST(SweepStatus, EmptyListStartsNothing) {
   h.Frame->SweepStatus({"x"});
   h.Settle();
   EXPECT_EQ(h.Log.Events.back(), J("window.setWorkspaceDot(\"x\",\"clean\");"));
+}
+
+// The JSON reader takes "\udc00" for an id, which is no valid UTF-8. The
+// sweep's one script must still be valid UTF-8 (WebKit refuses a script that
+// is not, and every dot with it): that id's dot carries U+FFFD, and every
+// other dot arrives.
+TEST(SweepStatus, AnIdThatIsNoTextKeepsTheOtherDots) {
+  const std::string list = R"({"workspaces":[{"id":"a"},{"id":"\udc00"},{"id":"b"}]})";
+  TFrameHarness h(std::vector<TScenarioRule>{{"workspace list", list}, {"workspace status", "{\"nodes\":[{}]}"}});
+  h.Frame->LoadWorkspaces();
+  h.Settle();
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(h.Log.With("script:"),
+            (std::vector<std::string>{
+                "window.loadWorkspaces(JSON.parse(\"{\\\"workspaces\\\":[{\\\"id\\\":\\\"a\\\"},"
+                "{\\\"id\\\":\\\"\\\\udc00\\\"},{\\\"id\\\":\\\"b\\\"}]}\"))",
+                "window.setWorkspaceDot(\"a\",\"clean\");window.setWorkspaceDot(\"" + r + r + r +
+                    "\",\"clean\");window.setWorkspaceDot(\"b\",\"clean\");"}));
 }
 
 // A node action whose completion finds no web view sets its status but posts

@@ -7,6 +7,7 @@
 #include "cli/quote.h"
 #include "operations/captures.h"
 #include "operations/output_reading.h"
+#include "text/script_literal.h"
 #include "text/text.h"
 
 namespace brenwick {
@@ -25,7 +26,7 @@ void TBrenwickFrame::RefreshStatus(const std::string& AWorkspaceId) {
     done->LJson = PageJsonBlock(done->LOut);
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
       if (done->LOk && !done->LJson.empty()) {
-        frame.RunScript("window.loadGraph(" + done->LJson + ")");
+        frame.RunScript(JsonArgumentCall("window.loadGraph", done->LJson));
         frame.HideError();
         frame.SetStatus("  status updated.");
       } else if (done->LOk) {

@@ -7,7 +7,7 @@
 #include "cli/quote.h"
 #include "operations/captures.h"
 #include "operations/output_reading.h"
-#include "text/text.h"
+#include "text/script_literal.h"
 #include "view/json_block.h"
 #include "view/json_members.h"
 
@@ -29,8 +29,8 @@ void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
       if (!op->Link.Cli->Run("workspace status " + QuoteArgument(id, false) + " --json", output)) continue;
       const std::string state = TBrenwickFrame::ClassifyWorkspaceStatus(ExtractJsonBlock(output));
       if (state.empty()) continue;
-      done->LScript += "window.setWorkspaceDot(\"" + EscapeScriptString(id) + "\",\"" +
-                       EscapeScriptString(state) + "\");";
+      done->LScript +=
+          "window.setWorkspaceDot(" + ScriptStringLiteral(id) + "," + ScriptStringLiteral(state) + ");";
     }
     if (done->LScript.empty()) return;
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
@@ -55,7 +55,7 @@ void TBrenwickFrame::LoadWorkspaces() {
     // Queued before the sweep starts, so the list reaches the page before
     // any of its dots.
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
-      frame.RunScript("window.loadWorkspaces(" + done->LJson + ")");
+      frame.RunScript(JsonArgumentCall("window.loadWorkspaces", done->LJson));
     });
     StartSweep(op->Link, ids);
   });

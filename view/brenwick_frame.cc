@@ -4,7 +4,7 @@
 
 #include "operations/captures.h"
 #include "shell/browser_data_folder.h"
-#include "text/text.h"
+#include "text/script_literal.h"
 #include "view/json_block.h"
 
 namespace brenwick {
@@ -38,8 +38,8 @@ std::string TBrenwickFrame::ExtractJsonBlock(std::string_view AText) {
 }
 
 void TBrenwickFrame::ShowError(std::string_view ATitle, std::string_view AMessage, bool ASignIn) {
-  RunScript("window.showError(\"" + EscapeScriptString(ATitle) + "\",\"" + EscapeScriptString(AMessage) +
-            "\"," + (ASignIn ? "true" : "false") + ")");
+  RunScript("window.showError(" + ScriptStringLiteral(ATitle) + "," + ScriptStringLiteral(AMessage) + "," +
+            (ASignIn ? "true" : "false") + ")");
 }
 
 void TBrenwickFrame::HideError() { RunScript("window.hideError()"); }
