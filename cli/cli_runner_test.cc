@@ -146,7 +146,7 @@ TEST(CliRunner, ZeroByteInTheArgumentsStartsNothing) {
   TTempDir temp;
   const std::string marker = (temp.Path() / "started").string();
   const std::string cases[] = {
-      "args " + QuoteArgument(std::string("fix\0 the rest", 14), true),
+      "args " + QuoteArgument(std::string("fix") + '\0' + " the rest", true),
       "args " + QuoteArgument(std::string("\0", 1), true),
       "args " + QuoteArgument("plain", true) + std::string(" \0", 2),
   };

@@ -124,6 +124,16 @@ std::vector<TCase> Cases() {
        [](auto& f) { f.RefreshStatus(""); },
        RefreshAfter("  workspace status --json ..."),
        {{"workspace", "status", "--json"}}},
+      {"refresh_option_id_refused",
+       {kEmptyGraph},
+       [](auto& f) { f.RefreshStatus("--output=/tmp/x"); },
+       {S("  workspace status not run: the workspace id --output=/tmp/x starts with \"-\"")},
+       {}},
+      {"refresh_quoted_option_id_refused",
+       {kEmptyGraph},
+       [](auto& f) { f.RefreshStatus("-x y"); },
+       {S("  workspace status not run: the workspace id -x y starts with \"-\"")},
+       {}},
       {"refresh_tool_missing",
        {},
        [](auto& f) { f.RefreshStatus(""); },
@@ -175,6 +185,20 @@ std::vector<TCase> Cases() {
         {"workspace", "status", "q\"b\\s", "--json"},
         {"workspace", "status", "q\"b\\s", "--json"},
         {"workspace", "status", "my ws", "--json"}}},
+      {"sweep_skips_option_ids",
+       {{"workspace list", "{\"workspaces\":[{\"id\":\"-a\"},{\"id\":\"b\"},{\"id\":\"--c d\"}]}"},
+        {"workspace status", "{\"nodes\":[{}]}"}},
+       [](auto& f) { f.LoadWorkspaces(); },
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"-a\"},{\"id\":\"b\"},{\"id\":\"--c d\"}]}"),
+        J("window.setWorkspaceDot(\"b\",\"clean\");"),
+        S("  status sweep skipped workspace ids that start with \"-\": -a, --c d")},
+       {{"workspace", "list", "--json"}, {"workspace", "status", "b", "--json"}}},
+      {"sweep_only_option_ids_still_says_so",
+       {{"workspace list", "{\"workspaces\":[{\"id\":\"-a\"}]}"}},
+       [](auto& f) { f.LoadWorkspaces(); },
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"-a\"}]}"),
+        S("  status sweep skipped workspace ids that start with \"-\": -a")},
+       {{"workspace", "list", "--json"}}},
       {"sweep_without_states_no_script",
        {{"workspace list", "{\"workspaces\":[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]}"},
         {"workspace status a ", "{\"nodes\":[]}"},
@@ -233,6 +257,11 @@ std::vector<TCase> Cases() {
        Concat({S("  cloning workspace my ws ..."), S("  clone complete")},
               RefreshAfter("  workspace status \"my ws\" --json ...")),
        {{"workspace", "clone", "my ws"}, {"workspace", "list", "--json"}, {"workspace", "status", "my ws", "--json"}}},
+      {"clone_option_id_refused",
+       {kNoList, kEmptyGraph},
+       [](auto& f) { f.CloneWorkspace("-c"); },
+       {S("  clone not run: the workspace id -c starts with \"-\"")},
+       {}},
       {"clone_tool_missing",
        {},
        [](auto& f) { f.CloneWorkspace("ws-1"); },
@@ -271,6 +300,12 @@ std::vector<TCase> Cases() {
        Concat({S("  skelmar workspace commit ..."), S("  commit complete")},
               RefreshAfter("  workspace status --json ...")),
        {{"workspace", "commit", "-m", ""}, {"workspace", "status", "--json"}}},
+      // A zero byte would have cut the message: the tool does not run.
+      {"commit_zero_byte_not_started",
+       {kEmptyGraph},
+       [](auto& f) { f.CommitWorkspace(std::string("fix") + '\0' + " the rest"); },
+       {S("  skelmar workspace commit ..."), S("  commit failed (git identity configured? logged in?)")},
+       {}},
       {"commit_tool_missing",
        {},
        [](auto& f) { f.CommitWorkspace("m"); },
@@ -329,9 +364,37 @@ std::vector<TCase> Cases() {
       {"node_action_tool_missing",
        {},
        [](auto& f) { f.RunNodeAction("build", "n1"); },
-       {S("  running: skelmar workspace build ..."), S("  " + kTool + " not found next to the app")},
+       {S("  running: skelmar workspace build ..."), S("  " + kTool + " not found next to the app"),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"build\",\"ok\":false}")},
        {},
        true},
+      // A name that the tool would read as an option is refused: no tool.
+      {"node_action_option_refused",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction("--upload-pack=touch x", "n1"); },
+       {S("  --upload-pack=touch x(n1)  ->  not run: an action name must not start with \"-\""),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"--upload-pack=touch x\",\"ok\":false}")},
+       {}},
+      {"node_action_single_dash_refused",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction("-", ""); },
+       {S("  -()  ->  not run: an action name must not start with \"-\""),
+        P("{\"type\":\"result\",\"node\":\"\",\"action\":\"-\",\"ok\":false}")},
+       {}},
+      {"node_action_inner_dash_runs",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction("run-tests", "n1"); },
+       {S("  running: skelmar workspace run-tests ..."), S("  run-tests(n1)  ->  ran"),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"run-tests\",\"ok\":true}")},
+       {{"workspace", "run-tests"}}},
+      // A zero byte: the runner starts nothing, and the page still hears back.
+      {"node_action_zero_byte_not_started",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction(std::string("build") + '\0' + " --force", "n1"); },
+       {S(std::string("  running: skelmar workspace build") + '\0' + " --force ..."),
+        S("  " + kTool + " not found next to the app"),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"build\\u0000 --force\",\"ok\":false}")},
+       {}},
   };
 }
 
@@ -369,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationTest, ::testing::ValuesIn(Cases())
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Without a runner nothing starts: no thread, no tool, no status text; a node
-// action alone says that the tool is not there.
+// action alone says that the tool is not there, and answers the page.
 TEST(OperationsWithoutRunner, StartNothing) {
   TFrameHarness h({}, testing::THarnessOptions{false});
   const std::size_t mark = h.Log.Events.size();
@@ -388,7 +451,8 @@ TEST(OperationsWithoutRunner, StartNothing) {
   EXPECT_EQ(h.WorkersInFlight(), 0);
   h.Settle();
   EXPECT_EQ(std::vector<std::string>(h.Log.Events.begin() + static_cast<long>(mark), h.Log.Events.end()),
-            std::vector<std::string>{S("  " + kTool + " not found next to the app")});
+            (std::vector<std::string>{S("  " + kTool + " not found next to the app"),
+                                      P("{\"type\":\"result\",\"node\":\"n\",\"action\":\"build\",\"ok\":false}")}));
   EXPECT_TRUE(h.Calls().empty());
   EXPECT_EQ(f.Cli(), nullptr);
 }

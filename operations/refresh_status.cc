@@ -17,6 +17,12 @@ void TBrenwickFrame::RefreshStatus(const std::string& AWorkspaceId) {
   op->Link = Link();
   op->AWorkspaceId = AWorkspaceId;
   if (!FCli) return;
+  // The id comes from the tool's list through the page; one that starts with
+  // '-' would reach the tool as an option, not as a workspace.
+  if (ReadsAsOption(AWorkspaceId)) {
+    SetStatus("  workspace status not run: the workspace id " + AWorkspaceId + " starts with \"-\"");
+    return;
+  }
   op->LArgs = AWorkspaceId.empty() ? std::string("workspace status --json")
                                    : "workspace status " + QuoteArgument(AWorkspaceId, false) + " --json";
   SetStatus("  " + op->LArgs + " ...");

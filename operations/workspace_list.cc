@@ -24,7 +24,13 @@ void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
   if (!ALink.Cli || AIds.empty()) return;
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
     auto done = std::make_shared<TCompletionCapture>(op);
+    std::string skipped;
     for (const std::string& id : op->AIds) {
+      // An id that would reach the tool as an option is not asked about.
+      if (ReadsAsOption(id)) {
+        skipped += (skipped.empty() ? "" : ", ") + id;
+        continue;
+      }
       std::string output;
       if (!op->Link.Cli->Run("workspace status " + QuoteArgument(id, false) + " --json", output)) continue;
       const std::string state = TBrenwickFrame::ClassifyWorkspaceStatus(ExtractJsonBlock(output));
@@ -32,9 +38,11 @@ void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
       done->LScript +=
           "window.setWorkspaceDot(" + ScriptStringLiteral(id) + "," + ScriptStringLiteral(state) + ");";
     }
-    if (done->LScript.empty()) return;
+    if (!skipped.empty()) done->LMsg = "  status sweep skipped workspace ids that start with \"-\": " + skipped;
+    if (done->LScript.empty() && done->LMsg.empty()) return;
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
-      frame.RunScript(done->LScript);
+      if (!done->LScript.empty()) frame.RunScript(done->LScript);
+      if (!done->LMsg.empty()) frame.SetStatus(done->LMsg);
     });
   });
 }
