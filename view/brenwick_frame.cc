@@ -29,7 +29,12 @@ void TBrenwickFrame::Activate() {
   const std::string workDir = FContext->WorkspacePath();
   FCli = FHooks.CreateRunner ? FHooks.CreateRunner(exePath, workDir)
                              : std::make_shared<TCliRunner>(exePath, workDir);
-  FEdge.SetUserDataFolder(BrowserDataFolder());
+  const TBrowserDataFolder data = BrowserDataFolder();
+  FEdge.SetUserDataFolder(data.Path);
+  // The one time the user hears of it: the status line still reads "ready"
+  // here, and the first operation's start text replaces the notice as it
+  // would replace "ready".
+  if (!data.Notice.empty()) SetStatus("  ready; " + data.Notice);
   FEdge.Navigate(FContext->ViewUrl());
 }
 
