@@ -19,6 +19,8 @@ class ICliRunner {
   // Runs the tool with the argument text and returns whether it could be
   // started. True means the output has ended and the child has been reaped;
   // it says nothing about the tool's exit status. False leaves AOutput empty.
+  // An argument text that holds a zero byte is refused: false, and no tool
+  // starts, since the system would cut the arguments at that byte.
   virtual bool Run(const std::string& AArgs, std::string& AOutput) = 0;
   virtual bool RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress,
                             std::string& AOutput) = 0;

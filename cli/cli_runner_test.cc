@@ -138,6 +138,35 @@ TEST(CliRunner, NotStarted) {
   }
 }
 
+// A zero byte would cut the argument text for the system, and the tool would
+// run with a value nobody gave (a commit message cut in half). The runner
+// refuses the whole text: false, no output, and the tool never ran, so its
+// first step, which would have made a file, left none.
+TEST(CliRunner, ZeroByteInTheArgumentsStartsNothing) {
+  TTempDir temp;
+  const std::string marker = (temp.Path() / "started").string();
+  const std::string cases[] = {
+      "args " + QuoteArgument(std::string("fix") + '\0' + " the rest", true),
+      "args " + QuoteArgument(std::string("\0", 1), true),
+      "args " + QuoteArgument("plain", true) + std::string(" \0", 2),
+  };
+  for (const std::string& tail : cases) {
+    const std::string args = "touch:" + QuoteArgument(marker, false) + " " + tail;
+    const TCall call = Call(args);
+    EXPECT_FALSE(call.Ok);
+    EXPECT_EQ(call.Output, "");
+    EXPECT_TRUE(call.Progress.empty());
+    std::string output = "stale";
+    EXPECT_FALSE(TCliRunner(kTool, fs::current_path().string()).Run(args, output));
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(fs::exists(marker)) << "the tool was started";
+    ExpectNoChildren();
+  }
+  // The same text without the zero byte does start the tool.
+  EXPECT_TRUE(Call("touch:" + QuoteArgument(marker, false) + " args x").Ok);
+  EXPECT_TRUE(fs::exists(marker));
+}
+
 TEST(CliRunner, Output) {
   struct Case {
     const char* name;

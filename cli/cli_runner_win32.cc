@@ -112,6 +112,10 @@ bool TCliRunner::Run(const std::string& AArgs, std::string& AOutput) { return Ru
 
 bool TCliRunner::RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress, std::string& AOutput) {
   AOutput.clear();
+  // The command line is a C string for the system: a zero byte would end it
+  // there, and the tool would run with the arguments cut short (a commit
+  // message cut in half). Such a text is refused whole; nothing starts.
+  if (AArgs.find('\0') != std::string::npos) return false;
   std::wstring commandLine = ToWide("\"" + FExePath + "\" " + AArgs);
   const std::wstring workDir = ToWide(FWorkDir);
 

@@ -69,4 +69,6 @@ std::vector<std::string> SplitArguments(std::string_view text) {
   return args;
 }
 
+bool ReadsAsOption(std::string_view value) { return value.starts_with('-'); }
+
 }  // namespace brenwick

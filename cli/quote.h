@@ -23,4 +23,9 @@ std::string QuoteArgument(std::string_view value, bool always);
 // Splits an argument text into arguments by the convention above.
 std::vector<std::string> SplitArguments(std::string_view text);
 
+// Whether the tool would take `value`, placed as one argument, for an option
+// rather than for the name or id it expects there: it starts with '-'
+// (quoting does not change that). Operations refuse such names and ids.
+bool ReadsAsOption(std::string_view value);
+
 }  // namespace brenwick

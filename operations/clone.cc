@@ -30,6 +30,11 @@ void TBrenwickFrame::CloneWorkspace(const std::string& AWorkspaceId) {
   op->Link = Link();
   op->AWorkspaceId = AWorkspaceId;
   if (!FCli) return;
+  // As in RefreshStatus: such an id would reach the tool as an option.
+  if (ReadsAsOption(AWorkspaceId)) {
+    SetStatus("  clone not run: the workspace id " + AWorkspaceId + " starts with \"-\"");
+    return;
+  }
   SetStatus("  cloning workspace " + AWorkspaceId + " ...");
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
     auto done = std::make_shared<TCompletionCapture>(op);

@@ -4,6 +4,7 @@
 
 #include "operations/captures.h"
 #include "operations/output_reading.h"
+#include "text/script_literal.h"
 
 namespace brenwick {
 
@@ -19,7 +20,7 @@ void TBrenwickFrame::ShowDiff() {
     done->LJson = PageJsonBlock(output);
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
       if (done->LOk && !done->LJson.empty()) {
-        frame.RunScript("window.loadDiff(" + done->LJson + ")");
+        frame.RunScript(JsonArgumentCall("window.loadDiff", done->LJson));
         frame.SetStatus("  diff loaded.");
       } else {
         frame.SetStatus("  diff: no output (logged in? workspace cloned?)");

@@ -1,5 +1,8 @@
 // RunNodeAction: any further workspace command of the tool, answered to the
-// page with a result message.
+// page with a result message. The page marks the node's button busy until
+// that message comes, so every way out of the operation posts one: "ok" is
+// true when the tool ran, false when it could not be started or the action
+// was refused.
 #include <memory>
 #include <string>
 
@@ -14,6 +17,11 @@ namespace {
 
 std::string NotFoundText() { return std::string("  ") + kCliFileName + " not found next to the app"; }
 
+std::string ResultMessage(const std::string& ANode, const std::string& AAction, bool AOk) {
+  return "{\"type\":\"result\",\"node\":\"" + EscapeJsonString(ANode) + "\",\"action\":\"" +
+         EscapeJsonString(AAction) + "\",\"ok\":" + (AOk ? "true" : "false") + "}";
+}
+
 }  // namespace
 
 void TBrenwickFrame::RunNodeAction(const std::string& AAction, const std::string& ANode) {
@@ -23,6 +31,14 @@ void TBrenwickFrame::RunNodeAction(const std::string& AAction, const std::string
   op->ANode = ANode;
   if (!FCli) {
     SetStatus(NotFoundText());
+    PostToPage(ResultMessage(ANode, AAction, false));
+    return;
+  }
+  // The name comes from the portal through the page; one that starts with
+  // '-' would reach the tool as an option of "workspace", not as an action.
+  if (ReadsAsOption(AAction)) {
+    SetStatus("  " + AAction + "(" + ANode + ")  ->  not run: an action name must not start with \"-\"");
+    PostToPage(ResultMessage(ANode, AAction, false));
     return;
   }
   SetStatus("  running: skelmar workspace " + AAction + " ...");
@@ -33,15 +49,13 @@ void TBrenwickFrame::RunNodeAction(const std::string& AAction, const std::string
     const std::string_view first = FirstOutputLine(output);
     done->LFirstLine = first.empty() ? std::string("(no output)") : std::string(first);
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
+      const TOperationCapture& args = *done->Operation;
       if (!done->LOk) {
         frame.SetStatus(NotFoundText());
-        return;
+      } else {
+        frame.SetStatus("  " + args.AAction + "(" + args.ANode + ")  ->  " + done->LFirstLine);
       }
-      const TOperationCapture& args = *done->Operation;
-      frame.SetStatus("  " + args.AAction + "(" + args.ANode + ")  ->  " + done->LFirstLine);
-      frame.PostToPage("{\"type\":\"result\",\"node\":\"" + EscapeJsonString(args.ANode) +
-                                         "\",\"action\":\"" + EscapeJsonString(args.AAction) +
-                                         "\",\"ok\":true}");
+      frame.PostToPage(ResultMessage(args.ANode, args.AAction, done->LOk));
     });
   });
 }

@@ -22,6 +22,16 @@ using Args = std::vector<std::string>;
 std::string S(const std::string& text) { return "status:" + text; }
 std::string J(const std::string& script) { return "script:" + script; }
 std::string P(const std::string& message) { return "post:" + message; }
+// The page call that hands `function` a JSON block through JSON.parse. The
+// blocks here need no escape but a backslash before '"' and '\'.
+std::string Parsed(const std::string& function, const std::string& json) {
+  std::string literal;
+  for (const char c : json) {
+    if (c == '"' || c == '\\') literal += '\\';
+    literal += c;
+  }
+  return J(function + "(JSON.parse(\"" + literal + "\"))");
+}
 std::string Banner(const std::string& title, const std::string& message, bool signIn) {
   return J("window.showError(\"" + title + "\",\"" + message + "\"," + (signIn ? "true" : "false") + ")");
 }
@@ -30,7 +40,7 @@ const std::string kTool = kCliFileName;
 
 // The status refresh that follow-ups start, answered with an empty graph.
 std::vector<std::string> RefreshAfter(const std::string& start) {
-  return {S(start), J("window.loadGraph({\"nodes\":[]})"), kHide, S("  status updated.")};
+  return {S(start), Parsed("window.loadGraph", "{\"nodes\":[]}"), kHide, S("  status updated.")};
 }
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -65,7 +75,7 @@ std::vector<TCase> Cases() {
       {"refresh_graph",
        {{"workspace status --json", "log line\n{\"nodes\":[{\"id\":1}]}\ntrailer\n"}},
        [](auto& f) { f.RefreshStatus(""); },
-       {S("  workspace status --json ..."), J("window.loadGraph({\"nodes\":[{\"id\":1}]})"), kHide,
+       {S("  workspace status --json ..."), Parsed("window.loadGraph", "{\"nodes\":[{\"id\":1}]}"), kHide,
         S("  status updated.")},
        {{"workspace", "status", "--json"}}},
       {"refresh_id",
@@ -114,6 +124,16 @@ std::vector<TCase> Cases() {
        [](auto& f) { f.RefreshStatus(""); },
        RefreshAfter("  workspace status --json ..."),
        {{"workspace", "status", "--json"}}},
+      {"refresh_option_id_refused",
+       {kEmptyGraph},
+       [](auto& f) { f.RefreshStatus("--output=/tmp/x"); },
+       {S("  workspace status not run: the workspace id --output=/tmp/x starts with \"-\"")},
+       {}},
+      {"refresh_quoted_option_id_refused",
+       {kEmptyGraph},
+       [](auto& f) { f.RefreshStatus("-x y"); },
+       {S("  workspace status not run: the workspace id -x y starts with \"-\"")},
+       {}},
       {"refresh_tool_missing",
        {},
        [](auto& f) { f.RefreshStatus(""); },
@@ -130,7 +150,7 @@ std::vector<TCase> Cases() {
         {"workspace status b ", "x {\"nodes\":[{\"missing\":true,\"dirty\":true}]} y"},
         {"workspace status c ", "{\"nodes\":[{\"missing\":true},{}]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[{\"id\":\"a\"},\"str\",{\"name\":\"x\"},{\"id\":\"b\"},{\"id\":\"c\"}]})"),
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"a\"},\"str\",{\"name\":\"x\"},{\"id\":\"b\"},{\"id\":\"c\"}]}"),
         J("window.setWorkspaceDot(\"a\",\"clean\");window.setWorkspaceDot(\"b\",\"missing\");"
           "window.setWorkspaceDot(\"c\",\"dirty\");")},
        {{"workspace", "list", "--json"},
@@ -140,12 +160,12 @@ std::vector<TCase> Cases() {
       {"list_empty_no_sweep",
        {{"workspace list", "{\"workspaces\":[]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[]})")},
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[]}")},
        {{"workspace", "list", "--json"}}},
       {"list_without_array_still_shown",
        {{"workspace list", "{\"workspaces\":{}}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":{}})")},
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":{}}")},
        {{"workspace", "list", "--json"}}},
       {"list_invalid_block_nothing",
        {{"workspace list", "{\"workspaces\":[{\"id\":\"a\"}]} and {oops}"}},
@@ -158,20 +178,34 @@ std::vector<TCase> Cases() {
        {{"workspace list", "{\"workspaces\":[{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"my ws\"}]}"},
         {"workspace status", "{\"nodes\":[{\"dirty\":\"1\"}]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"my ws\"}]})"),
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"q\\\"b\\\\s\"},{\"id\":\"my ws\"}]}"),
         J("window.setWorkspaceDot(\"q\\\"b\\\\s\",\"dirty\");window.setWorkspaceDot(\"q\\\"b\\\\s\",\"dirty\");"
           "window.setWorkspaceDot(\"my ws\",\"dirty\");")},
        {{"workspace", "list", "--json"},
         {"workspace", "status", "q\"b\\s", "--json"},
         {"workspace", "status", "q\"b\\s", "--json"},
         {"workspace", "status", "my ws", "--json"}}},
+      {"sweep_skips_option_ids",
+       {{"workspace list", "{\"workspaces\":[{\"id\":\"-a\"},{\"id\":\"b\"},{\"id\":\"--c d\"}]}"},
+        {"workspace status", "{\"nodes\":[{}]}"}},
+       [](auto& f) { f.LoadWorkspaces(); },
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"-a\"},{\"id\":\"b\"},{\"id\":\"--c d\"}]}"),
+        J("window.setWorkspaceDot(\"b\",\"clean\");"),
+        S("  status sweep skipped workspace ids that start with \"-\": -a, --c d")},
+       {{"workspace", "list", "--json"}, {"workspace", "status", "b", "--json"}}},
+      {"sweep_only_option_ids_still_says_so",
+       {{"workspace list", "{\"workspaces\":[{\"id\":\"-a\"}]}"}},
+       [](auto& f) { f.LoadWorkspaces(); },
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"-a\"}]}"),
+        S("  status sweep skipped workspace ids that start with \"-\": -a")},
+       {{"workspace", "list", "--json"}}},
       {"sweep_without_states_no_script",
        {{"workspace list", "{\"workspaces\":[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]}"},
         {"workspace status a ", "{\"nodes\":[]}"},
         {"workspace status b ", "{\"nodes\":[{}]} {\"nodes\":[{}]}"},
         {"workspace status c ", "{\"nodes\":[1,\"x\"]}"}},
        [](auto& f) { f.LoadWorkspaces(); },
-       {J("window.loadWorkspaces({\"workspaces\":[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]})")},
+       {Parsed("window.loadWorkspaces", "{\"workspaces\":[{\"id\":\"a\"},{\"id\":\"b\"},{\"id\":\"c\"}]}")},
        {{"workspace", "list", "--json"},
         {"workspace", "status", "a", "--json"},
         {"workspace", "status", "b", "--json"},
@@ -223,6 +257,11 @@ std::vector<TCase> Cases() {
        Concat({S("  cloning workspace my ws ..."), S("  clone complete")},
               RefreshAfter("  workspace status \"my ws\" --json ...")),
        {{"workspace", "clone", "my ws"}, {"workspace", "list", "--json"}, {"workspace", "status", "my ws", "--json"}}},
+      {"clone_option_id_refused",
+       {kNoList, kEmptyGraph},
+       [](auto& f) { f.CloneWorkspace("-c"); },
+       {S("  clone not run: the workspace id -c starts with \"-\"")},
+       {}},
       {"clone_tool_missing",
        {},
        [](auto& f) { f.CloneWorkspace("ws-1"); },
@@ -261,6 +300,12 @@ std::vector<TCase> Cases() {
        Concat({S("  skelmar workspace commit ..."), S("  commit complete")},
               RefreshAfter("  workspace status --json ...")),
        {{"workspace", "commit", "-m", ""}, {"workspace", "status", "--json"}}},
+      // A zero byte would have cut the message: the tool does not run.
+      {"commit_zero_byte_not_started",
+       {kEmptyGraph},
+       [](auto& f) { f.CommitWorkspace(std::string("fix") + '\0' + " the rest"); },
+       {S("  skelmar workspace commit ..."), S("  commit failed (git identity configured? logged in?)")},
+       {}},
       {"commit_tool_missing",
        {},
        [](auto& f) { f.CommitWorkspace("m"); },
@@ -272,7 +317,7 @@ std::vector<TCase> Cases() {
       {"diff_loaded",
        {{"workspace diff", "diff of 2 files\n{\"files\":[\"a\"]}\nend"}},
        [](auto& f) { f.ShowDiff(); },
-       {S("  skelmar workspace diff --json ..."), J("window.loadDiff({\"files\":[\"a\"]})"), S("  diff loaded.")},
+       {S("  skelmar workspace diff --json ..."), Parsed("window.loadDiff", "{\"files\":[\"a\"]}"), S("  diff loaded.")},
        {{"workspace", "diff", "--json"}}},
       {"diff_reversed_braces",
        {{"workspace diff", "} {"}},
@@ -319,9 +364,37 @@ std::vector<TCase> Cases() {
       {"node_action_tool_missing",
        {},
        [](auto& f) { f.RunNodeAction("build", "n1"); },
-       {S("  running: skelmar workspace build ..."), S("  " + kTool + " not found next to the app")},
+       {S("  running: skelmar workspace build ..."), S("  " + kTool + " not found next to the app"),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"build\",\"ok\":false}")},
        {},
        true},
+      // A name that the tool would read as an option is refused: no tool.
+      {"node_action_option_refused",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction("--upload-pack=touch x", "n1"); },
+       {S("  --upload-pack=touch x(n1)  ->  not run: an action name must not start with \"-\""),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"--upload-pack=touch x\",\"ok\":false}")},
+       {}},
+      {"node_action_single_dash_refused",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction("-", ""); },
+       {S("  -()  ->  not run: an action name must not start with \"-\""),
+        P("{\"type\":\"result\",\"node\":\"\",\"action\":\"-\",\"ok\":false}")},
+       {}},
+      {"node_action_inner_dash_runs",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction("run-tests", "n1"); },
+       {S("  running: skelmar workspace run-tests ..."), S("  run-tests(n1)  ->  ran"),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"run-tests\",\"ok\":true}")},
+       {{"workspace", "run-tests"}}},
+      // A zero byte: the runner starts nothing, and the page still hears back.
+      {"node_action_zero_byte_not_started",
+       {{"workspace", "ran"}},
+       [](auto& f) { f.RunNodeAction(std::string("build") + '\0' + " --force", "n1"); },
+       {S(std::string("  running: skelmar workspace build") + '\0' + " --force ..."),
+        S("  " + kTool + " not found next to the app"),
+        P("{\"type\":\"result\",\"node\":\"n1\",\"action\":\"build\\u0000 --force\",\"ok\":false}")},
+       {}},
   };
 }
 
@@ -359,7 +432,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, OperationTest, ::testing::ValuesIn(Cases())
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Without a runner nothing starts: no thread, no tool, no status text; a node
-// action alone says that the tool is not there.
+// action alone says that the tool is not there, and answers the page.
 TEST(OperationsWithoutRunner, StartNothing) {
   TFrameHarness h({}, testing::THarnessOptions{false});
   const std::size_t mark = h.Log.Events.size();
@@ -378,7 +451,8 @@ TEST(OperationsWithoutRunner, StartNothing) {
   EXPECT_EQ(h.WorkersInFlight(), 0);
   h.Settle();
   EXPECT_EQ(std::vector<std::string>(h.Log.Events.begin() + static_cast<long>(mark), h.Log.Events.end()),
-            std::vector<std::string>{S("  " + kTool + " not found next to the app")});
+            (std::vector<std::string>{S("  " + kTool + " not found next to the app"),
+                                      P("{\"type\":\"result\",\"node\":\"n\",\"action\":\"build\",\"ok\":false}")}));
   EXPECT_TRUE(h.Calls().empty());
   EXPECT_EQ(f.Cli(), nullptr);
 }
@@ -390,6 +464,24 @@ TEST(SweepStatus, EmptyListStartsNothing) {
   h.Frame->SweepStatus({"x"});
   h.Settle();
   EXPECT_EQ(h.Log.Events.back(), J("window.setWorkspaceDot(\"x\",\"clean\");"));
+}
+
+// The JSON reader takes "\udc00" for an id, which is no valid UTF-8. The
+// sweep's one script must still be valid UTF-8 (WebKit refuses a script that
+// is not, and every dot with it): that id's dot carries U+FFFD, and every
+// other dot arrives.
+TEST(SweepStatus, AnIdThatIsNoTextKeepsTheOtherDots) {
+  const std::string list = R"({"workspaces":[{"id":"a"},{"id":"\udc00"},{"id":"b"}]})";
+  TFrameHarness h(std::vector<TScenarioRule>{{"workspace list", list}, {"workspace status", "{\"nodes\":[{}]}"}});
+  h.Frame->LoadWorkspaces();
+  h.Settle();
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(h.Log.With("script:"),
+            (std::vector<std::string>{
+                "window.loadWorkspaces(JSON.parse(\"{\\\"workspaces\\\":[{\\\"id\\\":\\\"a\\\"},"
+                "{\\\"id\\\":\\\"\\\\udc00\\\"},{\\\"id\\\":\\\"b\\\"}]}\"))",
+                "window.setWorkspaceDot(\"a\",\"clean\");window.setWorkspaceDot(\"" + r + r + r +
+                    "\",\"clean\");window.setWorkspaceDot(\"b\",\"clean\");"}));
 }
 
 // A node action whose completion finds no web view sets its status but posts

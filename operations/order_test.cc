@@ -202,7 +202,7 @@ TEST(Stress, TwoHundredOperationsInFlight) {
     for (int i = 0; i < kPairs; ++i) {
       const std::string n = std::to_string(i);
       EXPECT_EQ(posts.count("{\"type\":\"result\",\"node\":\"n" + n + "\",\"action\":\"act" + n + "\",\"ok\":true}"), 1u);
-      EXPECT_EQ(graphs.count("{\"args\":\"workspace status ws" + n + " --json\"})"), 1u);
+      EXPECT_EQ(graphs.count("JSON.parse(\"{\\\"args\\\":\\\"workspace status ws" + n + " --json\\\"}\"))"), 1u);
     }
     // Per pair: two start texts, a node-action text, a refresh outcome
     // (script, hideError, status) and a post.

@@ -9,9 +9,9 @@
 namespace brenwick {
 
 // The JSON block of the output when it is exactly one JSON value, else
-// empty. The block goes into a page script as an object literal; text cut
-// from free-form output (log lines, file names, remote messages) must not
-// reach the page as script unless it is plain JSON.
+// empty. The block reaches the page through JSON.parse (JsonArgumentCall),
+// which would fail silently in the page on anything else; such output counts
+// as having no block, and the operation says so in the status line.
 std::string PageJsonBlock(std::string_view AOutput);
 
 // The last output line that begins with "Summary:" once leading characters

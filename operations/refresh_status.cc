@@ -7,6 +7,7 @@
 #include "cli/quote.h"
 #include "operations/captures.h"
 #include "operations/output_reading.h"
+#include "text/script_literal.h"
 #include "text/text.h"
 
 namespace brenwick {
@@ -16,6 +17,12 @@ void TBrenwickFrame::RefreshStatus(const std::string& AWorkspaceId) {
   op->Link = Link();
   op->AWorkspaceId = AWorkspaceId;
   if (!FCli) return;
+  // The id comes from the tool's list through the page; one that starts with
+  // '-' would reach the tool as an option, not as a workspace.
+  if (ReadsAsOption(AWorkspaceId)) {
+    SetStatus("  workspace status not run: the workspace id " + AWorkspaceId + " starts with \"-\"");
+    return;
+  }
   op->LArgs = AWorkspaceId.empty() ? std::string("workspace status --json")
                                    : "workspace status " + QuoteArgument(AWorkspaceId, false) + " --json";
   SetStatus("  " + op->LArgs + " ...");
@@ -25,7 +32,7 @@ void TBrenwickFrame::RefreshStatus(const std::string& AWorkspaceId) {
     done->LJson = PageJsonBlock(done->LOut);
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
       if (done->LOk && !done->LJson.empty()) {
-        frame.RunScript("window.loadGraph(" + done->LJson + ")");
+        frame.RunScript(JsonArgumentCall("window.loadGraph", done->LJson));
         frame.HideError();
         frame.SetStatus("  status updated.");
       } else if (done->LOk) {

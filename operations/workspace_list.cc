@@ -7,7 +7,7 @@
 #include "cli/quote.h"
 #include "operations/captures.h"
 #include "operations/output_reading.h"
-#include "text/text.h"
+#include "text/script_literal.h"
 #include "view/json_block.h"
 #include "view/json_members.h"
 
@@ -24,17 +24,25 @@ void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
   if (!ALink.Cli || AIds.empty()) return;
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
     auto done = std::make_shared<TCompletionCapture>(op);
+    std::string skipped;
     for (const std::string& id : op->AIds) {
+      // An id that would reach the tool as an option is not asked about.
+      if (ReadsAsOption(id)) {
+        skipped += (skipped.empty() ? "" : ", ") + id;
+        continue;
+      }
       std::string output;
       if (!op->Link.Cli->Run("workspace status " + QuoteArgument(id, false) + " --json", output)) continue;
       const std::string state = TBrenwickFrame::ClassifyWorkspaceStatus(ExtractJsonBlock(output));
       if (state.empty()) continue;
-      done->LScript += "window.setWorkspaceDot(\"" + EscapeScriptString(id) + "\",\"" +
-                       EscapeScriptString(state) + "\");";
+      done->LScript +=
+          "window.setWorkspaceDot(" + ScriptStringLiteral(id) + "," + ScriptStringLiteral(state) + ");";
     }
-    if (done->LScript.empty()) return;
+    if (!skipped.empty()) done->LMsg = "  status sweep skipped workspace ids that start with \"-\": " + skipped;
+    if (done->LScript.empty() && done->LMsg.empty()) return;
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
-      frame.RunScript(done->LScript);
+      if (!done->LScript.empty()) frame.RunScript(done->LScript);
+      if (!done->LMsg.empty()) frame.SetStatus(done->LMsg);
     });
   });
 }
@@ -55,7 +63,7 @@ void TBrenwickFrame::LoadWorkspaces() {
     // Queued before the sweep starts, so the list reaches the page before
     // any of its dots.
     QueueToFrame(op->Link, [done = std::shared_ptr<const TCompletionCapture>(done)](TBrenwickFrame& frame) {
-      frame.RunScript("window.loadWorkspaces(" + done->LJson + ")");
+      frame.RunScript(JsonArgumentCall("window.loadWorkspaces", done->LJson));
     });
     StartSweep(op->Link, ids);
   });

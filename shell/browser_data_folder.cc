@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -29,9 +30,15 @@ void MakeFolders(const std::string& path, mode_t mode) {
   }
 }
 
+// An absolute path from the variable `name`; relative values are to be
+// ignored, as XDG says.
+std::string AbsoluteFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && value[0] == '/' ? value : "";
+}
+
 std::string CacheHome() {
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg && xdg[0] == '/') return xdg;  // relative values are to be ignored
+  if (std::string xdg = AbsoluteFromEnvironment("XDG_CACHE_HOME"); !xdg.empty()) return xdg;
   const char* home = std::getenv("HOME");
   std::string base;
   if (home && home[0]) {
@@ -41,11 +48,46 @@ std::string CacheHome() {
   }
   return base + "/.cache";
 }
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Why `path` is no private folder of ours, or "" when it is one: a real
+// folder (a symbolic link is not followed), owned by this user, mode 0700.
+std::string WhyNotPrivate(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return "could not be made";
+  if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != geteuid()) return "belongs to another user";
+  if ((st.st_mode & 0777) != 0700) {
+    char mode[48];
+    std::snprintf(mode, sizeof mode, "has mode %03o, not 700", static_cast<unsigned>(st.st_mode & 0777));
+    return mode;
+  }
+  return "";
+}
+
+// A new folder of our own, mode 0700, with a name nobody else can have taken
+// first: in the user's runtime folder when that is private, else in the
+// temporary folder. Empty when none could be made.
+std::string FreshPrivateFolder() {
+  std::string base = WithoutTrailingSlashes(AbsoluteFromEnvironment("XDG_RUNTIME_DIR"));
+  if (base.empty() || !WhyNotPrivate(base).empty()) {
+    base = WithoutTrailingSlashes(AbsoluteFromEnvironment("TMPDIR"));
+    if (base.empty()) base = "/tmp";
+  }
+  std::string pattern = base + "/" + kFolderName + "-XXXXXX";
+  if (!mkdtemp(pattern.data())) return "";
+  return WhyNotPrivate(pattern).empty() ? pattern : "";
+}
 #endif
 
 }  // namespace
 
-std::string BrowserDataFolder() {
+TBrowserDataFolder BrowserDataFolder() {
 #ifdef _WIN32
   wchar_t buffer[MAX_PATH + 1];
   DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
@@ -53,21 +95,20 @@ std::string BrowserDataFolder() {
   if (!path.empty() && path.back() != L'\\') path += L'\\';
   path += L"SkelmarIDE";
   CreateDirectoryW(path.c_str(), nullptr);
-  return ToUtf8(path);
+  return {ToUtf8(path), ""};
 #else
-  std::string base = CacheHome();
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string base = WithoutTrailingSlashes(CacheHome());
   // The cache folder itself is the user's; make it as XDG asks (0700) if missing.
   MakeFolders(base, 0700);
   const std::string folder = base + "/" + kFolderName;
-  if (mkdir(folder.c_str(), 0700) != 0 && errno == EEXIST) {
-    struct stat st;
-    if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-        (st.st_mode & 077) != 0) {
-      chmod(folder.c_str(), 0700);
-    }
-  }
-  return folder;
+  mkdir(folder.c_str(), 0700);  // an existing one is checked like a new one
+  const std::string why = WhyNotPrivate(folder);
+  if (why.empty()) return {folder, ""};
+  const std::string fresh = FreshPrivateFolder();
+  return {fresh, "the browser's data folder " + folder + " " + why + ", so " +
+                     (fresh.empty() ? std::string("it keeps its data in memory")
+                                    : "it keeps its data in " + fresh) +
+                     " for this run"};
 #endif
 }
 

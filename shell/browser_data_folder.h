@@ -5,13 +5,23 @@
 
 namespace brenwick {
 
-// Works out the folder and makes sure it exists. POSIX: $XDG_CACHE_HOME (or
-// ~/.cache) joined with "SkelmarIDE", created with mode 0700 and tightened
-// to 0700 when it already exists with a wider mode and belongs to us; the
-// browser keeps cookies and storage there, so other users must not read it.
-// Windows: the temporary folder joined with "SkelmarIDE". The path is
-// returned even when the folder could not be made; the browser then reports
-// its own failure.
-std::string BrowserDataFolder();
+struct TBrowserDataFolder {
+  // The folder the browser keeps its data in; empty when not even a fresh
+  // folder could be made (the browser then keeps its data in memory).
+  std::string Path;
+  // Empty when Path is the usual folder. Otherwise the usual folder was
+  // refused, and this is a note for the user that says which and why.
+  std::string Notice;
+};
+
+// POSIX: $XDG_CACHE_HOME (or ~/.cache) joined with "SkelmarIDE", made with
+// mode 0700 when missing. The browser keeps cookies, storage and cached page
+// data there, so the folder is used only when it is a real folder (not a
+// symbolic link), owned by the user, with mode 0700; anything else could be
+// read, replaced or filled by someone else, and is refused and left as it is.
+// In its place comes a fresh folder (mkdtemp, mode 0700) in the user's runtime
+// folder ($XDG_RUNTIME_DIR, itself checked the same way), else in the
+// temporary folder. Windows: the temporary folder joined with "SkelmarIDE".
+TBrowserDataFolder BrowserDataFolder();
 
 }  // namespace brenwick

@@ -31,10 +31,6 @@ bool ContainsFolded(std::string_view text, std::string_view lowerNeedle);
 // Whether two texts are equal with A-Z folded (lengths must match).
 bool EqualsFolded(std::string_view a, std::string_view b);
 
-// The contents of a double-quoted script string literal: backslash, double
-// quote, CR, LF, U+2028 and U+2029 escaped; every other character unchanged.
-std::string EscapeScriptString(std::string_view text);
-
 // The contents of a JSON string (RFC 8259): quotation mark and backslash
 // escaped, control characters below 32 as \b \t \n \f \r or \u00XX.
 std::string EscapeJsonString(std::string_view text);

@@ -63,20 +63,6 @@ TEST(Folding, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(EqualsFolded("ÄB", "äb"));  // non-ASCII letters compare as they are
 }
 
-TEST(EscapeScriptString, EscapesWhatWouldEndOrBreakTheLiteral) {
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {"ws-1", "ws-1"},
-      {R"(a"b\c)", R"(a\"b\\c)"},
-      {"a\r\nb", R"(a\r\nb)"},
-      {"x\xE2\x80\xA8y\xE2\x80\xA9z", R"(x\u2028y\u2029z)"},
-      {"\xE2\x80\xA6 tab\there", "\xE2\x80\xA6 tab\there"},  // other characters unchanged
-      {"\xE2\x80", "\xE2\x80"},                                // a cut sequence stays as it is
-  };
-  for (const auto& c : cases) EXPECT_EQ(EscapeScriptString(c.in), c.out) << c.in;
-}
-
 TEST(EscapeJsonString, WritesTheRfc8259Escapes) {
   EXPECT_EQ(EscapeJsonString(R"(say "hi" \o/)"), R"(say \"hi\" \\o/)");
   EXPECT_EQ(EscapeJsonString("\b\t\n\f\r"), R"(\b\t\n\f\r)");

@@ -4,7 +4,7 @@
 
 #include "operations/captures.h"
 #include "shell/browser_data_folder.h"
-#include "text/text.h"
+#include "text/script_literal.h"
 #include "view/json_block.h"
 
 namespace brenwick {
@@ -29,7 +29,12 @@ void TBrenwickFrame::Activate() {
   const std::string workDir = FContext->WorkspacePath();
   FCli = FHooks.CreateRunner ? FHooks.CreateRunner(exePath, workDir)
                              : std::make_shared<TCliRunner>(exePath, workDir);
-  FEdge.SetUserDataFolder(BrowserDataFolder());
+  const TBrowserDataFolder data = BrowserDataFolder();
+  FEdge.SetUserDataFolder(data.Path);
+  // The one time the user hears of it: the status line still reads "ready"
+  // here, and the first operation's start text replaces the notice as it
+  // would replace "ready".
+  if (!data.Notice.empty()) SetStatus("  ready; " + data.Notice);
   FEdge.Navigate(FContext->ViewUrl());
 }
 
@@ -38,8 +43,8 @@ std::string TBrenwickFrame::ExtractJsonBlock(std::string_view AText) {
 }
 
 void TBrenwickFrame::ShowError(std::string_view ATitle, std::string_view AMessage, bool ASignIn) {
-  RunScript("window.showError(\"" + EscapeScriptString(ATitle) + "\",\"" + EscapeScriptString(AMessage) +
-            "\"," + (ASignIn ? "true" : "false") + ")");
+  RunScript("window.showError(" + ScriptStringLiteral(ATitle) + "," + ScriptStringLiteral(AMessage) + "," +
+            (ASignIn ? "true" : "false") + ")");
 }
 
 void TBrenwickFrame::HideError() { RunScript("window.hideError()"); }

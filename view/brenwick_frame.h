@@ -49,6 +49,8 @@ class TBrenwickFrame {
 
   void SetContext(std::shared_ptr<IBrenwickContext> AContext);
   // Creates the runner, sets the browser's data folder and opens the page.
+  // When the usual data folder is refused (see BrowserDataFolder), the status
+  // line says so once, in place of "  ready".
   void Activate();
 
   // Any thread.

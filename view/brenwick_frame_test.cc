@@ -140,26 +140,40 @@ TEST_F(FrameTest, DataFolderIsKeptWhenItExists) {
   const auto folder = cache / "SkelmarIDE";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "cookies") << "kept";
-  EXPECT_EQ(BrowserDataFolder(), folder.string());
+  EXPECT_EQ(BrowserDataFolder().Path, folder.string());
   EXPECT_TRUE(std::filesystem::exists(folder / "cookies"));
 }
 #else
-TEST_F(FrameTest, DataFolderIsTightenedWhenItExists) {
+// A data folder that is not private is refused (shell/browser_data_folder_test.cc
+// has the rules); the browser gets a fresh folder, and the status line says so
+// once, in place of "ready", before the page is opened.
+TEST_F(FrameTest, ActivateSaysOnceWhenTheDataFolderIsRefused) {
   const auto folder = cache / "SkelmarIDE";
   std::filesystem::create_directories(folder);
   chmod(folder.c_str(), 0755);
-  EXPECT_EQ(BrowserDataFolder(), folder.string());
-  struct stat st;
-  ASSERT_EQ(stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-}
+  const auto runtime = testing::MakeTempFolder("skelmar-runtime-");
+  chmod(runtime.c_str(), 0700);
+  const auto savedRuntime = testing::GetEnv("XDG_RUNTIME_DIR");
+  testing::SetEnv("XDG_RUNTIME_DIR", runtime);
 
-TEST_F(FrameTest, DataFolderFallsBackToHomeCache) {
-  testing::SetEnv("XDG_CACHE_HOME", "relative/cache");  // not absolute: ignored
-  const std::string home = testing::GetEnv("HOME").value_or("");
-  testing::SetEnv("HOME", cache.string());
-  EXPECT_EQ(BrowserDataFolder(), (cache / ".cache" / "SkelmarIDE").string());
-  testing::SetEnv("HOME", home);
+  TBrenwickFrame frame(browser, status, queue);
+  frame.SetContext(std::make_shared<TCountingContext>());
+  frame.Activate();
+  ASSERT_EQ(log.Events.size(), 4u);
+  const std::string fresh = log.Events[1].substr(std::string("folder:").size());
+  EXPECT_TRUE(fresh.starts_with(runtime + "/SkelmarIDE-")) << fresh;
+  EXPECT_EQ(log.Events, (std::vector<std::string>{
+                            "status:  ready", "folder:" + fresh,
+                            "status:  ready; the browser's data folder " + folder.string() +
+                                " has mode 755, not 700, so it keeps its data in " + fresh + " for this run",
+                            "navigate:file:///app/workspace-graph.html"}));
+
+  if (savedRuntime) {
+    testing::SetEnv("XDG_RUNTIME_DIR", *savedRuntime);
+  } else {
+    testing::UnsetEnv("XDG_RUNTIME_DIR");
+  }
+  std::filesystem::remove_all(runtime);
 }
 #endif
 

@@ -87,6 +87,12 @@ std::vector<TCase> Cases() {
       {R"({"action":false})", {{"workspace", "false"}}, {"  running: skelmar workspace false ..."}},
       {"{\"action\":\"r\xC3\xA9\x61\x64y\"}", {{"workspace", "r\xC3\xA9\x61\x64y"}},
        {"  running: skelmar workspace r\xC3\xA9\x61\x64y ..."}},
+      // Names and ids that the tool would read as options run nothing.
+      {R"({"action":"--exec=x","node":"n1"})", {}, {"  --exec=x(n1)  ->  not run: an action name must not start with \"-\""}},
+      {R"({"action":"switch-workspace","node":"-x"})", {},
+       {"  workspace status not run: the workspace id -x starts with \"-\""}},
+      {R"({"action":"clone-workspace","node":"--depth=1"})", {},
+       {"  clone not run: the workspace id --depth=1 starts with \"-\""}},
   };
 }
 

@@ -102,7 +102,8 @@ bool TScenarioRunner::Run(const std::string& AArgs, std::string& AOutput) {
 bool TScenarioRunner::RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress,
                                    std::string& AOutput) {
   AOutput.clear();
-  if (FMissing) return false;
+  // As the real runner: an argument text with a zero byte starts nothing.
+  if (FMissing || AArgs.find('\0') != std::string::npos) return false;
   const std::vector<std::string> args = SplitArguments(AArgs);
   {
     std::lock_guard<std::mutex> lock(FLock);

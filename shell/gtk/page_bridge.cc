@@ -1,6 +1,6 @@
 #include "shell/gtk/page_bridge.h"
 
-#include "shell/gtk/script_literal.h"
+#include "text/script_literal.h"
 
 namespace brenwick {
 

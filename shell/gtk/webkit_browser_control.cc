@@ -23,14 +23,20 @@ void TWebKitBrowserControl::Navigate(const std::string& address) {
 
 void TWebKitBrowserControl::CreateView() {
   // The data folder belongs to the data manager, which must exist before the
-  // view: WebKit fixes it for the context's whole life.
+  // view: WebKit fixes it for the context's whole life. Without a folder of
+  // ours the data stays in memory, never in a place we did not check.
   WebKitWebsiteDataManager* data =
       FDataFolder.empty()
-          ? webkit_website_data_manager_new(nullptr)
+          ? webkit_website_data_manager_new_ephemeral()
           : webkit_website_data_manager_new("base-data-directory", FDataFolder.c_str(),
                                             "base-cache-directory", FDataFolder.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // The web process renders text from remote repositories (diffs, names,
+  // messages): it runs in WebKit's sandbox (bubblewrap, with xdg-dbus-proxy
+  // in front of the session bus), not with the user's full rights. This must
+  // happen before the context starts its first web process.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
   g_signal_connect(context, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();

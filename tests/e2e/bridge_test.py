@@ -102,17 +102,57 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(windows, [window], "no second window")
         self.session.screenshot("navigation-lock")
 
-    def test_a_dead_web_process_is_reported_and_the_page_reloaded(self):
+    def test_a_dead_web_process_is_reloaded_at_most_three_times_a_minute_from_the_pages_own_address(self):
+        # The page moves to a fragment of its own address after each load; a
+        # reload of the current address would bring the fragment back.
+        with open(os.path.join(self.page_dir, "alive.html"), "w") as f:
+            f.write("<!doctype html><title>alive</title><script>"
+                    "window.chrome.webview.postMessage('loaded ' + location.hash);"
+                    "location.hash = 'moved';"
+                    "window.chrome.webview.postMessage('now at ' + location.hash);"
+                    "</script>")
+        self.host = BridgeHost(self.session, self.page_dir, "alive.html")
+        loads = lambda: self.host.messages().count(b"loaded ")
+        moves = lambda: self.host.messages().count(b"now at #moved")
+        wait_until(lambda: moves() == 1, 30, "the page loaded and moved")
+        reloading = "  the page's process ended; reloading the page"
+        given_up = "  the page keeps failing; it was not reloaded again (restart the program)"
+
+        for kill in range(1, 5):
+            web = harness.descendants(self.host.process.pid, "WebKitWebProces")
+            self.assertEqual(len(web), 1, "one web process before kill %d" % kill)
+            os.kill(web[0], signal.SIGKILL)
+            if kill <= 3:
+                wait_until(lambda: moves() == kill + 1, 30, "reload %d" % kill)
+                self.assertEqual(loads(), kill + 1)
+        wait_until(lambda: given_up in read_lines(self.host.status), 30, "the notice that reloads stopped")
+        time.sleep(3)  # a fifth load would arrive in about a second
+        self.assertEqual(loads(), 4, "no reload after the third within a minute")
+        self.assertNotIn(b"loaded #moved", self.host.messages(), "the current address was loaded")
+        self.assertEqual(read_lines(self.host.status), [reloading] * 3 + [given_up])
+        self.assertIsNone(self.host.process.poll(), "the window stays open")
+
+    def test_the_web_process_runs_in_its_sandbox(self):
         with open(os.path.join(self.page_dir, "alive.html"), "w") as f:
             f.write("<!doctype html><title>alive</title>"
                     "<script>window.chrome.webview.postMessage('loaded')</script>")
+        # Where bubblewrap cannot make namespaces (a container without user
+        # namespaces), WebKit cannot start its web process: say so first.
+        probe = self.session.run(["bwrap", "--ro-bind", "/", "/", "--unshare-pid", "--", "true"])
+        self.assertEqual(probe.returncode, 0, "bwrap cannot start a sandbox here: " + probe.stderr)
         self.host = BridgeHost(self.session, self.page_dir, "alive.html")
         self.host.wait_for("loaded")
-        web = harness.children(self.host.process.pid, "WebKitWebProces")
+        web = harness.descendants(self.host.process.pid, "WebKitWebProces")
         self.assertEqual(len(web), 1, "one web process")
-        os.kill(web[0], signal.SIGKILL)
-        wait_until(lambda: self.host.messages().count(b"loaded") == 2, 30, "the page reloaded")
-        self.assertIn("  the page's process ended; reloading the page", read_lines(self.host.status))
+        host = self.host.process.pid
+        # bubblewrap gives it a process and a mount namespace of its own: it
+        # sees neither the host's processes nor the host's file system.
+        for kind in ("pid", "mnt"):
+            self.assertNotEqual(harness.namespace(web[0], kind), harness.namespace(host, kind), kind)
+        self.assertTrue(harness.descendants(host, "bwrap"), "started by bwrap")
+        with open("/proc/%d/status" % web[0]) as f:
+            nspid = [line.split()[1:] for line in f if line.startswith("NSpid:")][0]
+        self.assertEqual(len(nspid), 2, "pid as seen from here and from inside its namespace: %s" % nspid)
 
     def _install_fake_system_browser(self, record):
         script = self.session.path("fake-browser")

@@ -144,9 +144,9 @@ class Session:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def children(pid, name):
-    """Pids of the direct children of `pid` whose command name is `name`."""
-    found = []
+def _parents():
+    """{pid: (parent pid, command name)} of every process."""
+    found = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -156,10 +156,31 @@ def children(pid, name):
         except OSError:
             continue
         comm = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        if ppid == pid and comm == name:
-            found.append(int(entry))
+        found[int(entry)] = (int(stat[stat.rindex(")") + 2:].split()[1]), comm)
     return found
+
+
+def descendants(pid, name):
+    """Pids of the processes below `pid`, at any depth, whose command name is
+    `name`. WebKit starts its web process inside its sandbox (bwrap, which
+    forks again inside a new PID namespace), so the web process is a
+    grandchild or deeper; /proc shows it under its pid as seen from here."""
+    processes = _parents()
+    found = []
+    for candidate, (_, comm) in processes.items():
+        if comm != name:
+            continue
+        up = processes.get(candidate, (0, ""))[0]
+        while up > 1 and up != pid:
+            up = processes.get(up, (0, ""))[0]
+        if up == pid:
+            found.append(candidate)
+    return found
+
+
+def namespace(pid, kind):
+    """The namespace of `kind` ("pid", "mnt", ...) that process `pid` is in."""
+    return os.readlink("/proc/%d/ns/%s" % (pid, kind))
 
 
 def stop(process):

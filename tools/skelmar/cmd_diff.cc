@@ -32,11 +32,12 @@ std::string StatusWord(char x, char y) {
 
 // Reads `git status --porcelain=v1 -z`: "XY path\0", and for renames and
 // copies "XY new\0old\0".
-std::vector<ChangedFile> ListChanges(const std::string& node_path, std::string* error) {
+std::vector<ChangedFile> ListChanges(const std::string& node_path, const GitConfig& config, std::string* error) {
   std::vector<ChangedFile> files;
   GitResult r = RunGit(node_path,
-                       {"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all"},
-                       GitOutput::kCapture);
+                       {"--no-optional-locks", "status", "--porcelain=v1", "-z", "--untracked-files=all",
+                        "--ignore-submodules=dirty"},
+                       GitOutput::kCapture, nullptr, config);
   if (!r.ok()) {
     *error = r.LastErrorLine();
     return files;
@@ -53,16 +54,33 @@ std::vector<ChangedFile> ListChanges(const std::string& node_path, std::string* 
 }
 
 // Paths are literal: a file named "*.c" must not stand for every C file.
-std::string PatchOf(const std::string& node_path, const ChangedFile& file) {
+std::string PatchOf(const std::string& node_path, const GitConfig& config, const ChangedFile& file) {
   std::vector<std::string> args;
   if (file.status == "untracked") {
     // --no-index exits 1 when the files differ, which they always do here.
-    args = {"diff", "--no-index", "--no-color", "--no-ext-diff", "--", "/dev/null", file.path};
+    args = {"diff", "--no-index", "--no-color", "--no-ext-diff", "--no-textconv", "--", "/dev/null", file.path};
   } else {
-    args = {"--literal-pathspecs", "diff", "--no-color", "--no-ext-diff", "-M", "HEAD", "--", file.path};
+    args = {"--literal-pathspecs", "diff", "--no-color", "--no-ext-diff", "--no-textconv",
+            "--ignore-submodules=dirty", "-M", "HEAD", "--", file.path};
     if (!file.old_path.empty()) args.push_back(file.old_path);
   }
-  return RunGit(node_path, args, GitOutput::kCapture).out;
+  return RunGit(node_path, args, GitOutput::kCapture, nullptr, config).out;
+}
+
+// The longest patch the JSON carries for one file. An untracked file comes
+// whole into its patch; a large one (a database, a build output) would make
+// the document, and the page that shows it, as large as the file.
+constexpr size_t kPatchLimit = 1 << 20;
+
+// The first kPatchLimit bytes of `patch`: cut after the last line end in the
+// second half of that span, else before the character that the limit would
+// split, so that what is kept is valid UTF-8 wherever the patch was.
+std::string CutPatch(const std::string& patch) {
+  const size_t line_end = patch.rfind('\n', kPatchLimit - 1);
+  if (line_end != std::string::npos && line_end >= kPatchLimit / 2) return patch.substr(0, line_end + 1);
+  size_t cut = kPatchLimit;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(patch[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return patch.substr(0, cut);
 }
 
 }  // namespace
@@ -87,11 +105,12 @@ int ShowDiff(const Args& args) {
   for (const PortalNode& node : here.workspace->nodes) {
     std::string path = NodeFolder(here.folder, node);
     if (!IsClone(path)) continue;
+    const GitConfig config = ReadOnlyGitConfig(path);
     std::string error;
-    std::vector<ChangedFile> files = ListChanges(path, &error);
+    std::vector<ChangedFile> files = ListChanges(path, config, &error);
     if (!json) {
       for (const ChangedFile& f : files) {
-        std::string patch = PatchOf(path, f);
+        std::string patch = PatchOf(path, config, f);
         std::fwrite(patch.data(), 1, patch.size(), stdout);
       }
       if (!error.empty()) PrintError(Plain(node.id) + ": " + Plain(error));
@@ -108,8 +127,15 @@ int ShowDiff(const Args& args) {
       WriteString(writer, f.path);
       writer.Key("status");
       WriteString(writer, f.status);
+      const std::string patch = PatchOf(path, config, f);
       writer.Key("patch");
-      WriteString(writer, PatchOf(path, f));
+      if (patch.size() > kPatchLimit) {
+        WriteString(writer, CutPatch(patch));
+        writer.Key("truncated");
+        writer.Bool(true);
+      } else {
+        WriteString(writer, patch);
+      }
       if (!f.old_path.empty()) {
         writer.Key("old_path");
         WriteString(writer, f.old_path);

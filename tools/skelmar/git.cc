@@ -29,7 +29,7 @@ std::string GitResult::LastErrorLine() const {
 }
 
 GitResult RunGit(const std::string& folder, const std::vector<std::string>& args, GitOutput output,
-                 const std::string* input) {
+                 const std::string* input, const GitConfig& config) {
   GitResult result;
   int flags = G_SUBPROCESS_FLAGS_SEARCH_PATH_FROM_ENVP;
   if (output == GitOutput::kCapture) flags |= G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE;
@@ -37,6 +37,18 @@ GitResult RunGit(const std::string& folder, const std::vector<std::string>& args
   GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(flags));
   g_subprocess_launcher_set_cwd(launcher, folder.c_str());
   g_subprocess_launcher_setenv(launcher, "GIT_TERMINAL_PROMPT", "0", TRUE);
+  if (!config.empty()) {
+    // After any entries the environment already gives git.
+    const char* given = g_getenv("GIT_CONFIG_COUNT");
+    const long first = given ? std::strtol(given, nullptr, 10) : 0;
+    long n = first > 0 ? first : 0;
+    for (const auto& [name, value] : config) {
+      const std::string index = std::to_string(n++);
+      g_subprocess_launcher_setenv(launcher, ("GIT_CONFIG_KEY_" + index).c_str(), name.c_str(), TRUE);
+      g_subprocess_launcher_setenv(launcher, ("GIT_CONFIG_VALUE_" + index).c_str(), value.c_str(), TRUE);
+    }
+    g_subprocess_launcher_setenv(launcher, "GIT_CONFIG_COUNT", std::to_string(n).c_str(), TRUE);
+  }
 
   std::vector<const gchar*> argv;
   argv.push_back("git");
@@ -78,6 +90,32 @@ GitResult RunGit(const std::string& folder, const std::vector<std::string>& args
   return result;
 }
 
+GitConfig ReadOnlyGitConfig(const std::string& path) {
+  GitConfig config = {{"core.fsmonitor", "false"}};
+  // "SCOPE\0NAME\0" per entry; included files report the scope of the file
+  // that includes them.
+  GitResult r = RunGit(path, {"config", "--show-scope", "--null", "--name-only", "--get-regexp", "^filter\\."},
+                       GitOutput::kCapture);
+  const std::vector<std::string> fields = NulFields(r.out);
+  std::vector<std::string> drivers;
+  for (size_t i = 0; i + 1 < fields.size(); i += 2) {
+    const std::string& scope = fields[i];
+    const std::string& name = fields[i + 1];  // filter.DRIVER.KEY; DRIVER may hold dots
+    if (scope == "system" || scope == "global") continue;
+    const size_t last = name.rfind('.');
+    if (last == std::string::npos || last <= 7) continue;
+    const std::string driver = name.substr(7, last - 7);
+    bool known = false;
+    for (const std::string& d : drivers) known = known || d == driver;
+    if (!known) drivers.push_back(driver);
+  }
+  for (const std::string& driver : drivers) {
+    for (const char* key : {"clean", "smudge", "process"}) config.push_back({"filter." + driver + "." + key, ""});
+    config.push_back({"filter." + driver + ".required", "false"});
+  }
+  return config;
+}
+
 bool IsClone(const std::string& path) { return g_file_test(JoinPath(path, ".git").c_str(), G_FILE_TEST_EXISTS); }
 
 std::string HeadCommit(const std::string& path) {
@@ -105,8 +143,10 @@ NodeState ReadNodeState(const std::string& path) {
   state.missing = false;
   // Status is read while other commands may be working in the same clone;
   // without optional locks it never takes the index lock from them.
-  GitResult r = RunGit(path, {"--no-optional-locks", "status", "--porcelain=v2", "--branch", "-z"},
-                       GitOutput::kCapture);
+  GitResult r = RunGit(path,
+                       {"--no-optional-locks", "status", "--porcelain=v2", "--branch", "-z",
+                        "--ignore-submodules=dirty"},
+                       GitOutput::kCapture, nullptr, ReadOnlyGitConfig(path));
   if (!r.ok()) {
     state.error = r.LastErrorLine();
     return state;

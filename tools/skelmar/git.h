@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brenwick::tool {
@@ -28,10 +29,27 @@ struct GitResult {
 // The fields of git's -z output, which ends each field with a zero byte.
 std::vector<std::string> NulFields(const std::string& out);
 
+// Configuration given to one git run only, as `git -c NAME=VALUE` would, but
+// through GIT_CONFIG_COUNT/GIT_CONFIG_KEY_n/GIT_CONFIG_VALUE_n so that any
+// name is passed whole; git's own children (a submodule's status) inherit it.
+using GitConfig = std::vector<std::pair<std::string, std::string>>;
+
 // Runs `git ARGS...` in `folder`. `input`, when given, is written to git's
 // standard input.
 GitResult RunGit(const std::string& folder, const std::vector<std::string>& args, GitOutput output,
-                 const std::string* input = nullptr);
+                 const std::string* input = nullptr, const GitConfig& config = {});
+
+// For a git run that only reads the clone at `path` (status, diff), whose own
+// configuration may come from an untrusted archive: a clone's .git/config can
+// name commands that git runs while it merely reads, namely core.fsmonitor on
+// every status, and the clean command of a filter driver for every file whose
+// stat data changed (all of them, after unpacking). This turns fsmonitor off
+// and empties every filter driver that the clone's own configuration (or a
+// file it includes) defines; the user's global and system drivers stay.
+// Callers also pass --no-textconv to diffs (textconv is the same kind of
+// command) and --ignore-submodules=dirty, so git starts no status inside a
+// submodule, whose configuration this does not read.
+GitConfig ReadOnlyGitConfig(const std::string& path);
 
 struct NodeState {
   bool missing = true;

@@ -309,6 +309,101 @@ TEST_F(SkelmarToolTest, DiffIsOneJsonDocumentNamingTheChangedFiles) {
   EXPECT_EQ(files["site-generator/generator/build.py"].first, "deleted");
 }
 
+// A file's patch is cut at 1 MiB, marked "truncated": at a line end where
+// the patch has lines, else before the character that the limit would split.
+TEST_F(SkelmarToolTest, DiffCutsAPatchAtOneMebibyte) {
+  constexpr size_t kLimit = 1 << 20;
+  std::string folder = CloneInto("docs-site");
+  const std::string repo = folder + "/docs-content";
+  std::string lines;
+  for (int i = 0; lines.size() < kLimit * 3 / 2; ++i) lines += "line " + std::to_string(i) + " of a large log\n";
+  WriteFile(repo + "/lines.log", lines);
+  // Three-byte characters without a line break, behind headers of three
+  // lengths: the limit falls inside a character in at least two of them.
+  std::string euros;
+  while (euros.size() < kLimit + 4096) euros += "\xE2\x82\xAC";
+  for (const char* name : {"e1", "e12", "e123"}) WriteFile(repo + "/" + name, euros);
+  WriteFile(repo + "/small.txt", std::string(kLimit - 4096, 's'));
+
+  RunResult r = box_.Tool(folder, {"workspace", "diff", "--json"});
+  EXPECT_EQ(r.exit_code, 0);
+  rapidjson::Document doc;
+  ASSERT_NO_FATAL_FAILURE(ParseBlock(r.output, &doc));
+  std::map<std::string, const rapidjson::Value*> files;
+  for (const rapidjson::Value& node : doc["nodes"].GetArray()) {
+    for (const rapidjson::Value& f : node["files"].GetArray()) files[f["path"].GetString()] = &f;
+  }
+  ASSERT_EQ(files.size(), 5u) << "files: " << doc["nodes"].Size();
+  for (const auto& [path, file] : files) {
+    const std::string patch((*file)["patch"].GetString(), (*file)["patch"].GetStringLength());
+    EXPECT_LE(patch.size(), kLimit) << path;
+    if (path == "small.txt") {
+      EXPECT_FALSE(file->HasMember("truncated")) << "a patch under the limit has no marker";
+      EXPECT_NE(patch.find(std::string(1000, 's')), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(file->HasMember("truncated")) << path;
+    EXPECT_TRUE((*file)["truncated"].IsBool() && (*file)["truncated"].GetBool()) << path;
+    if (path == "lines.log") {
+      EXPECT_GT(patch.size(), kLimit - 64) << "cut at the last line end before the limit";
+      EXPECT_EQ(patch.back(), '\n');
+      EXPECT_NE(patch.find("+line 0 of a large log\n"), std::string::npos);
+    } else {
+      EXPECT_GT(patch.size(), kLimit - 3) << path;
+      EXPECT_EQ(patch.find("\xEF\xBF\xBD"), std::string::npos) << path << ": a character was split";
+      EXPECT_EQ(patch.substr(patch.size() - 3), "\xE2\x82\xAC") << path;
+    }
+  }
+}
+
+// A node from an untrusted archive brings its own .git/config. Reading its
+// state (status, the sweep, the diff) must run nothing that configuration
+// names: not its fsmonitor hook, not the clean command of its filter driver
+// (git runs it for every file whose stat data changed, as after unpacking),
+// not its textconv command, nor those of a file its configuration includes.
+TEST_F(SkelmarToolTest, ReadingANodeRunsNothingItsOwnConfigurationNames) {
+  std::string folder = CloneInto("docs-site");
+  const std::string repo = folder + "/docs-content";
+  const std::string marks = box_.MakeFolder("marks");
+  // A command that leaves a file named `name` in `marks` and passes its input on.
+  auto mark = [&](const std::string& name) { return "sh -c 'touch " + marks + "/" + name + "; cat' --"; };
+  box_.Git(repo, {"config", "core.fsmonitor", "touch \"" + marks + "/fsmonitor\"; false"});
+  box_.Git(repo, {"config", "filter.evil.clean", mark("clean")});
+  box_.Git(repo, {"config", "filter.evil.smudge", "cat"});
+  box_.Git(repo, {"config", "filter.evil.required", "true"});
+  box_.Git(repo, {"config", "diff.evil.textconv", mark("textconv")});
+  WriteFile(repo + "/.git/included.cfg", "[filter \"odd.name=x\"]\n\tclean = \"" + mark("included") + "\"\n");
+  box_.Git(repo, {"config", "include.path", "included.cfg"});
+  WriteFile(repo + "/.git/info/attributes", "* filter=odd.name=x\nREADME.md filter=evil diff=evil\n");
+  // Every file's stat data changes, as when the folder is unpacked; one
+  // file's content changes too, so the diff has a patch to make.
+  for (const char* file : {"README.md", "content/getting-started.md"}) {
+    const std::string path = repo + "/" + file;
+    WriteFile(path, ReadFile(path));
+  }
+  WriteFile(repo + "/README.md", ReadFile(repo + "/README.md") + "one more line\n");
+
+  rapidjson::Document doc;
+  ASSERT_NO_FATAL_FAILURE(ParseBlock(box_.Tool(folder, {"workspace", "status", "--json"}).output, &doc));
+  EXPECT_TRUE((*NodeById(doc["nodes"], "docs-content"))["dirty"].GetBool());
+  EXPECT_TRUE(box_.Tool(box_.root(), {"workspace", "status", "docs-site", "--json"}).exit_code == 0);
+  RunResult diff = box_.Tool(folder, {"workspace", "diff", "--json"});
+  ASSERT_NO_FATAL_FAILURE(ParseBlock(diff.output, &doc));
+  EXPECT_NE(diff.output.find("+one more line"), std::string::npos) << diff.output;
+  EXPECT_FALSE(g_file_test((marks + "/fsmonitor").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_FALSE(g_file_test((marks + "/clean").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_FALSE(g_file_test((marks + "/textconv").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_FALSE(g_file_test((marks + "/included").c_str(), G_FILE_TEST_EXISTS));
+
+  // The fixture is armed: git itself, asked plainly, runs them.
+  box_.Git(repo, {"status", "--porcelain"});
+  box_.Git(repo, {"diff", "HEAD", "--", "README.md"});
+  EXPECT_TRUE(g_file_test((marks + "/fsmonitor").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_TRUE(g_file_test((marks + "/clean").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_TRUE(g_file_test((marks + "/textconv").c_str(), G_FILE_TEST_EXISTS));
+  EXPECT_TRUE(g_file_test((marks + "/included").c_str(), G_FILE_TEST_EXISTS));
+}
+
 TEST_F(SkelmarToolTest, NodeActionsSayWhatHappenedOnTheirFirstLine) {
   std::string folder = CloneInto("docs-site");
   struct Case {

@@ -17,6 +17,7 @@
 //                  error, waits MS milliseconds, writes "grandchild done\n"
 //                  and ends; this process goes on at once (POSIX only)
 //   big:MIB        write MIB mebibytes of 64-byte text lines, 64 KiB per write
+//   touch:PATH     create the file PATH (empty), so a test sees that it ran
 //   exit:N         end at once with status N
 //
 // Without steps it writes nothing and ends with status 0. A step it does not
@@ -30,6 +31,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -141,6 +143,12 @@ int RunSteps(int count, char** steps) {
       Grandchild(Number(value));
     } else if (name == "big") {
       Big(Number(value));
+    } else if (name == "touch") {
+      if (std::FILE* file = std::fopen(std::string(value).c_str(), "wb")) {
+        std::fclose(file);
+      } else {
+        Fail("cannot create " + std::string(value));
+      }
     } else if (name == "exit") {
       return static_cast<int>(Number(value));
     } else {
