@@ -96,7 +96,8 @@ test('the security policy allows only the page itself and blocks a load from els
   const { page, problems } = await openPage(browser);
   const csp = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
   assert.match(csp, /default-src 'none'/);
-  assert.match(csp, /script-src 'sha256-[^']+' 'sha256-[^']+';/);
+  // One script, the page's own; the layout worker starts from inert text, not as a script.
+  assert.match(csp, /script-src 'sha256-[^']+';/);
   assert.match(csp, /style-src 'sha256-[^']+';/);
   assert.doesNotMatch(csp, /unsafe-inline|unsafe-eval|connect-src|https?:/);
   const outcome = await page.evaluate(async () => {
