@@ -1,6 +1,6 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
-import { parseGraph, parseWorkspaces, parseDiff, text } from './model.js';
+import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
 import { layoutGraph, warmUp } from './layout.js';
 import { GraphView } from './graph-view.js';
 import { DiffView, buildRows } from './diff-view.js';
@@ -82,14 +82,16 @@ function runAction(target, action) {
 }
 
 function onResult(msg) {
-  if (msg.type !== 'result') return;
-  const node = text(msg.node);
-  const action = text(msg.action);
+  if (own(msg, 'type') !== 'result') return;
+  const node = text(own(msg, 'node'));
+  const action = text(own(msg, 'action'));
   const key = busyKey(node, action);
   if (!state.busy.has(key)) return;
   state.busy.delete(key);
   paintBusy(node);
-  toast(msg.ok === false ? `${action} on ${node || 'workspace'} failed` : `${action} on ${node || 'workspace'} finished`);
+  // "ok" is false when the tool could not be started or the host refused the action.
+  const where = node || 'workspace';
+  toast(own(msg, 'ok') === false ? `${action} did not run on ${where}` : `${action} on ${where} finished`);
 }
 
 function updateSummary(nodes) {
