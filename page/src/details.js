@@ -1,5 +1,7 @@
 // The details of the selected node and buttons for its actions. An action stays busy from
-// the moment it is sent until the host's result message for the same node and action.
+// the moment it is sent until the host's result message for the same node and action. An
+// action the page must not send (node-actions.js) is shown disabled, saying why.
+import { actionRefusal, visibleName } from './node-actions.js';
 
 function row(dl, label, value, cls) {
   if (value === '' || value === null || value === undefined) return;
@@ -13,9 +15,10 @@ function row(dl, label, value, cls) {
 }
 
 export class Details {
-  constructor(root, { onAction, onSelectDep, isBusy }) {
+  constructor(root, { onAction, onRefused, onSelectDep, isBusy }) {
     this.root = root;
     this.onAction = onAction;
+    this.onRefused = onRefused;
     this.onSelectDep = onSelectDep;
     this.isBusy = isBusy;
     this.node = null;
@@ -93,12 +96,23 @@ export class Details {
       b.type = 'button';
       b.className = 'action';
       b.dataset.action = action;
-      const busy = this.isBusy(target, action);
-      b.disabled = busy;
-      b.classList.toggle('busy', busy);
-      b.textContent = busy ? `${action}…` : action;
-      b.title = busy ? `${action} is running on ${target}` : `Run ${action} on ${target}`;
-      b.addEventListener('click', () => this.onAction(target, action));
+      const refusal = actionRefusal(action);
+      const shown = visibleName(action);
+      if (refusal) {
+        // Disabled but still focusable, so a keyboard user can reach it and hear why.
+        b.setAttribute('aria-disabled', 'true');
+        b.classList.add('refused');
+        b.textContent = shown;
+        b.title = refusal;
+        b.addEventListener('click', () => this.onRefused(action, refusal));
+      } else {
+        const busy = this.isBusy(target, action);
+        b.disabled = busy;
+        b.classList.toggle('busy', busy);
+        b.textContent = busy ? `${shown}…` : shown;
+        b.title = busy ? `${shown} is running on ${target}` : `Run ${shown} on ${target}`;
+        b.addEventListener('click', () => this.onAction(target, action));
+      }
       this.actions.appendChild(b);
     }
   }
@@ -116,7 +130,7 @@ export class Details {
   }
 
   focusFirstAction() {
-    const b = this.actions.querySelector('button:not([disabled])');
+    const b = this.actions.querySelector('button:not([disabled]):not([aria-disabled="true"])') || this.actions.querySelector('button:not([disabled])');
     (b || this.root.querySelector('#details-close')).focus();
   }
 

@@ -2,6 +2,7 @@
 import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
 import { layoutGraph, warmUp } from './layout.js';
+import { actionRefusal } from './node-actions.js';
 import { GraphView } from './graph-view.js';
 import { DiffView, buildRows } from './diff-view.js';
 import { Banner } from './banner.js';
@@ -45,6 +46,7 @@ const graph = new GraphView(graphHost, {
 const details = new Details($('#details'), {
   isBusy,
   onAction: (node, action) => runAction(node, action),
+  onRefused: (action, why) => toast(why),
   onSelectDep: (dep) => {
     const n = state.byTarget.get(dep);
     if (!n) return;
@@ -75,6 +77,8 @@ function paintBusy(target) {
 }
 
 function runAction(target, action) {
+  // Checked here too, whatever the buttons show: such a name never leaves the page.
+  if (actionRefusal(action)) return;
   if (isBusy(target, action)) return;
   state.busy.set(busyKey(target, action), 1);
   send(action, target);
