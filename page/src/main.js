@@ -3,6 +3,7 @@ import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
 import { layoutGraph, warmUp } from './layout.js';
 import { actionRefusal } from './node-actions.js';
+import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
 import { DiffView, buildRows } from './diff-view.js';
 import { Banner } from './banner.js';
@@ -17,6 +18,7 @@ const state = {
   busy: new Map(), // node + NUL + action -> number of runs not yet answered
   generation: 0,
 };
+const gate = new CommandGate();
 
 const busyKey = (node, action) => `${node}\u0000${action}`;
 const isBusy = (node, action) => (state.busy.get(busyKey(node, action)) || 0) > 0;
@@ -212,15 +214,13 @@ $('#diff-scroller').addEventListener('keydown', (e) => {
 
 // --- banner, workspaces, toolbar ------------------------------------------------------
 
-const banner = new Banner($('#banner'), { onLogin: (token) => send('login', token) });
+const banner = new Banner($('#banner'), { onLogin: (token) => sendCommand('login', token) });
 
 const picker = new WorkspacePicker($('#ws-panel'), {
   onPick: (mode, id) => {
     if (mode === 'clone') {
-      send('clone-workspace', id);
-      toast(`Cloning ${id}…`);
-    } else {
-      send('switch-workspace', id);
+      if (sendCommand('clone-workspace', id)) toast(`Cloning ${id}…`);
+    } else if (sendCommand('switch-workspace', id)) {
       picker.setCurrent(id);
       updateCurrentWorkspace();
     }
@@ -243,16 +243,37 @@ function commit() {
     commitField.focus();
     return;
   }
-  send('commit-all', message);
+  if (!sendCommand('commit-all', message)) return;
   commitField.value = '';
   toast('Committing…');
 }
 
+// What the toast says when a command is held back because its last one is unanswered.
+const STILL_RUNNING = {
+  'refresh-status': 'A refresh',
+  'pull-all': 'A pull',
+  'commit-all': 'A commit',
+  'diff-all': 'The diff',
+  'switch-workspace': 'A workspace switch',
+  'clone-workspace': 'A clone',
+  login: 'A sign-in',
+};
+
+/** Sends a toolbar command unless the last one of its kind is still unanswered (command-gate.js). */
+function sendCommand(action, node) {
+  if (!gate.tryStart(action)) {
+    toast(`${STILL_RUNNING[action]} is still running; the page waits for its answer.`);
+    return false;
+  }
+  send(action, node);
+  return true;
+}
+
 const commands = {
-  refresh: () => send('refresh-status'),
-  pull: () => send('pull-all'),
+  refresh: () => sendCommand('refresh-status'),
+  pull: () => sendCommand('pull-all'),
   commit,
-  diff: () => send('diff-all'),
+  diff: () => sendCommand('diff-all'),
   clone: () => picker.open('clone', $('#btn-clone')),
   workspaces: () => picker.open('switch', $('#btn-workspaces')),
 };
@@ -273,19 +294,35 @@ commitField.addEventListener('keydown', (e) => {
   }
 });
 
+// A held key repeats: a held Enter or Space on a button would press it again and again, and a
+// held Enter in a field would submit again. Repeats of those keys do nothing (Space still
+// types in text fields).
+document.addEventListener(
+  'keydown',
+  (e) => {
+    if (!e.repeat) return;
+    if (e.key === 'Enter' || (e.key === ' ' && !isTyping(e.target))) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+  },
+  true,
+);
+
 // Alt+letter shortcuts work everywhere; F5 refreshes the status instead of reloading the page.
-const altKeys = { r: 'refresh', p: 'pull', d: 'diff', n: 'clone', w: 'workspaces' };
+// Held down, a shortcut acts once.
+const altKeys = new Map([['r', 'refresh'], ['p', 'pull'], ['d', 'diff'], ['n', 'clone'], ['w', 'workspaces']]);
 document.addEventListener('keydown', (e) => {
   if (e.key === 'F5' || (e.ctrlKey && !e.altKey && e.key.toLowerCase() === 'r')) {
     e.preventDefault();
-    commands.refresh();
+    if (!e.repeat) commands.refresh();
     return;
   }
   if (e.altKey && !e.ctrlKey && !e.metaKey) {
     const k = e.key.toLowerCase();
-    if (altKeys[k]) {
+    if (altKeys.has(k)) {
       e.preventDefault();
-      commands[altKeys[k]]();
+      if (!e.repeat) commands[altKeys.get(k)]();
     } else if (k === 'm') {
       e.preventDefault();
       commitField.focus();
@@ -332,21 +369,30 @@ function guarded(name, fn) {
 }
 
 window.showError = guarded('showError', (title, message, offerSignIn) => {
+  gate.answered('banner');
   banner.show(text(title), text(message), offerSignIn === true || offerSignIn === 'true');
 });
 window.hideError = guarded('hideError', () => {
   banner.hide();
 });
-window.loadGraph = guarded('loadGraph', (obj) => loadGraph(obj));
+window.loadGraph = guarded('loadGraph', (obj) => {
+  gate.answered('graph');
+  return loadGraph(obj);
+});
 window.loadWorkspaces = guarded('loadWorkspaces', (obj) => {
+  gate.answered('workspaces');
   picker.setWorkspaces(parseWorkspaces(obj));
   updateCurrentWorkspace();
 });
 window.setWorkspaceDot = guarded('setWorkspaceDot', (id, dot) => {
+  gate.answered('dot');
   picker.setDot(text(id), text(dot));
   updateCurrentWorkspace();
 });
-window.loadDiff = guarded('loadDiff', (obj) => loadDiff(obj));
+window.loadDiff = guarded('loadDiff', (obj) => {
+  gate.answered('diff');
+  loadDiff(obj);
+});
 
 listen(guarded('message', onResult));
 
