@@ -34,8 +34,12 @@ export class Details {
     return !this.root.hidden;
   }
 
-  /** Shows a node, or closes the panel for null; `known` tells which deps can be selected. */
+  /**
+   * Shows a node, or closes the panel for null; `known` tells which deps can be selected. Shown
+   * again (a refresh), the panel keeps the keyboard focus on the same button.
+   */
   show(node, known) {
+    const focus = this.focused();
     this.node = node;
     if (!node) {
       this.root.hidden = true;
@@ -61,6 +65,7 @@ export class Details {
           const b = document.createElement('button');
           b.type = 'button';
           b.className = 'dep link';
+          b.dataset.dep = dep;
           b.textContent = dep;
           b.title = `Select ${dep}`;
           b.addEventListener('click', () => this.onSelectDep(dep));
@@ -77,6 +82,7 @@ export class Details {
     this.facts.appendChild(dl);
     this.renderActions();
     this.root.hidden = false;
+    this.restore(focus);
   }
 
   renderActions() {
@@ -117,16 +123,29 @@ export class Details {
     }
   }
 
+  /** Which button of the panel has the keyboard focus, to find it again after a repaint. */
+  focused() {
+    const a = document.activeElement;
+    if (!a || !this.root.contains(a) || !a.dataset) return null;
+    if (a.dataset.action !== undefined) return { action: a.dataset.action };
+    if (a.dataset.dep !== undefined) return { dep: a.dataset.dep };
+    return null;
+  }
+
+  restore(focus) {
+    if (!focus || this.root.hidden) return;
+    const buttons = [...this.root.querySelectorAll('button')];
+    const again = buttons.find((b) => (focus.action !== undefined ? b.dataset.action === focus.action : b.dataset.dep === focus.dep));
+    if (again && !again.disabled) again.focus();
+    else this.root.querySelector('#details-close').focus();
+  }
+
   /** Called when a busy state changes; keeps keyboard focus on the same action. */
   refresh() {
     if (!this.node || this.root.hidden) return;
-    const focused = this.actions.contains(document.activeElement) ? document.activeElement.dataset.action : null;
+    const focus = this.focused();
     this.renderActions();
-    if (focused) {
-      const again = [...this.actions.querySelectorAll('button')].find((b) => b.dataset.action === focused);
-      if (again && !again.disabled) again.focus();
-      else this.root.querySelector('#details-close').focus();
-    }
+    this.restore(focus);
   }
 
   focusFirstAction() {

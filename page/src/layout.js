@@ -34,9 +34,12 @@ export function graphShape(nodes) {
       edges.push([i, j]);
     }
   });
+  // Keys are unique, so edges can be written as pairs of places among the sorted keys.
   const keys = nodes.map((n) => n.key).sort();
-  const named = edges.map(([i, j]) => JSON.stringify([nodes[i].key, nodes[j].key])).sort();
-  return { edges, signature: JSON.stringify(keys) + named.join('') };
+  const place = new Map(keys.map((k, i) => [k, i]));
+  const rank = nodes.map((n) => place.get(n.key));
+  const pairsSorted = Float64Array.from(edges, ([i, j]) => rank[i] * nodes.length + rank[j]).sort();
+  return { edges, signature: `${JSON.stringify(keys)}${pairsSorted.join(',')}` };
 }
 
 /**

@@ -1,7 +1,7 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
-import { layoutGraph, warmUp } from './layout.js';
+import { layoutGraph, graphShape, warmUp } from './layout.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
@@ -17,6 +17,8 @@ const state = {
   byTarget: new Map(), // the id a node is known by to the host -> node
   busy: new Map(), // node + NUL + action -> number of runs not yet answered
   generation: 0,
+  shown: null, // the shape on screen: { signature, keys }
+  pendingLayout: null, // the layout being computed: { signature, promise }
 };
 const gate = new CommandGate();
 
@@ -43,6 +45,7 @@ const graphHost = $('#graph');
 const graph = new GraphView(graphHost, {
   onSelect: (key) => showDetails(key),
   onActivate: () => details.focusFirstAction(),
+  onComplete: () => emit('skelmar:graph-complete', {}),
 });
 
 const details = new Details($('#details'), {
@@ -107,7 +110,12 @@ function updateSummary(nodes) {
   $('#legend').hidden = nodes.length === 0;
 }
 
-async function loadGraph(obj) {
+/**
+ * Shows a status. When its nodes and edges are those on screen, the layout is kept and only
+ * the changed boxes are repainted, at once; otherwise the graph is laid out again and the
+ * view stays on the selected (or focused) node if it is still there.
+ */
+function loadGraph(obj) {
   const generation = ++state.generation;
   const { nodes, title, workspaceId } = parseGraph(obj);
   if (title) $('#ws-title').textContent = title;
@@ -115,34 +123,64 @@ async function loadGraph(obj) {
     picker.setCurrent(workspaceId);
     updateCurrentWorkspace();
   }
+  const shape = graphShape(nodes);
+  if (state.shown && state.shown.signature === shape.signature) {
+    state.pendingLayout = null;
+    const repainted = graph.update(nodes);
+    shown(nodes, { laidOut: false, repainted });
+    return undefined;
+  }
+  return drawAfresh(nodes, shape, generation);
+}
+
+async function drawAfresh(nodes, shape, generation) {
   const empty = $('#graph-empty');
   if (nodes.length > 150) {
     empty.textContent = `Laying out ${nodes.length} nodes…`;
     empty.hidden = false;
   }
+  // The same shape already on its way to the worker is not laid out twice.
+  if (!state.pendingLayout || state.pendingLayout.signature !== shape.signature) {
+    state.pendingLayout = { signature: shape.signature, promise: layoutGraph(nodes, shape) };
+  }
+  const pending = state.pendingLayout;
   let layout;
+  let signature = shape.signature;
   try {
-    layout = await layoutGraph(nodes);
+    layout = await pending.promise;
   } catch (err) {
-    // A layout failure must not leave the page stuck on an old graph: draw a plain grid.
+    // A layout failure must not leave the page stuck on an old graph: draw a plain grid, and
+    // lay out again at the next status.
     console.error('layout failed', err);
     layout = gridLayout(nodes);
+    signature = null;
   }
+  if (state.pendingLayout === pending) state.pendingLayout = null;
   if (generation !== state.generation) return;
+  const keys = new Set(nodes.map((n) => n.key));
+  const sameNodes = state.shown !== null && state.shown.keys.size === keys.size && [...keys].every((k) => state.shown.keys.has(k));
+  graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes });
+  state.shown = signature === null ? null : { signature, keys };
+  empty.textContent = 'This workspace has no nodes.';
+  empty.hidden = nodes.length > 0;
+  shown(nodes, { laidOut: true, repainted: nodes.length });
+}
+
+/** Everything that follows a graph on screen, whether laid out again or repainted. */
+function shown(nodes, detail) {
   state.nodes = nodes;
   state.byTarget = new Map();
   for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
-  graph.draw(nodes, layout);
   applyFind();
-  for (const n of nodes) {
-    const b = busyText(n);
-    if (b) graph.setBusy(n.key, b);
+  if (state.busy.size) {
+    for (const n of nodes) {
+      const b = busyText(n);
+      if (b) graph.setBusy(n.key, b);
+    }
   }
-  empty.textContent = 'This workspace has no nodes.';
-  empty.hidden = nodes.length > 0;
   updateSummary(nodes);
   if (details.isOpen) showDetails(graph.selected);
-  emit('skelmar:graph-drawn', { nodes: nodes.length });
+  emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail });
 }
 
 function gridLayout(nodes) {
@@ -396,6 +434,9 @@ window.loadDiff = guarded('loadDiff', (obj) => {
 
 listen(guarded('message', onResult));
 
-new ResizeObserver(() => graph.apply()).observe(graphHost);
+new ResizeObserver((entries) => {
+  const r = entries[entries.length - 1].contentRect;
+  graph.resized(r.width, r.height);
+}).observe(graphHost);
 send('ready');
 setTimeout(() => warmUp().catch((err) => console.error('layout engine failed to start', err)), 0);

@@ -139,3 +139,38 @@ test('without workers the layout engine runs on the page thread', async () => {
   assert.deepEqual(problems, []);
   await page.context().close();
 });
+
+test('a 1,000-node graph: every box and its name at once, the texts of the boxes in view in the first frame, all of them soon after', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  const status = bigStatus(1000);
+  // In the task that draws the graph: count what is there, then zoom far out, so that every
+  // box is in view at the next frame, before any slice of texts could run.
+  const first = await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', () => {
+      const boxes = [...document.querySelectorAll('g.node')];
+      const counts = { boxes: boxes.length, named: boxes.filter((g) => g.getAttribute('aria-label')).length, withTexts: document.querySelectorAll('g.node text.name').length };
+      for (let i = 0; i < 12; i++) document.getElementById('zoom-out').click();
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        counts.afterZoom = document.querySelectorAll('g.node text.name').length;
+        done(counts);
+      }));
+    }, { once: true });
+    window.loadGraph(s);
+  }), status);
+  assert.equal(first.boxes, 1000);
+  assert.equal(first.named, 1000);
+  assert.ok(first.withTexts > 0 && first.withTexts < 1000, `${first.withTexts} boxes written at once`);
+  assert.equal(first.afterZoom, 1000, 'zoomed out, every box in view has its texts');
+  await shot(page, '15-graph-1000-far');
+  // Other states for every node: the boxes out of view follow shortly.
+  const other = { nodes: status.nodes.map((n, i) => ({ ...n, dirty: i % 2 === 0, missing: false, branch: 'develop' })) };
+  await page.locator('#zoom-fit').click();
+  await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(s);
+  }), other);
+  const wrong = await page.$$eval('g.node', (gs) => gs.filter((g, i) => !g.getAttribute('class').includes(i % 2 === 0 ? 'state-dirty' : 'state-clean') || g.querySelector('text.meta').textContent !== 'develop').length);
+  assert.equal(wrong, 0);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
