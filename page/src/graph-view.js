@@ -61,8 +61,13 @@ export class GraphView {
     this.viewport = el('g', { class: 'viewport' }, this.svg);
     this.edgeLayer = el('g', { class: 'edges' }, this.viewport);
     this.nodeLayer = el('g', { class: 'nodes' }, this.viewport);
+    this.boxTemplate = el('g', { tabindex: -1, role: 'button' });
+    el('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, this.boxTemplate);
+    el('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, this.boxTemplate);
+    this.edgeTemplate = el('path', { class: 'edge', 'marker-end': 'url(#arrow)' });
     this.view = { x: 0, y: 0, k: 1 };
-    // key -> { key, node, g, pos, face, cls, busy, selected, dim, texts, stale, queued, edges }
+    // key -> { key, node, g, pos, face, cls, busy, selected, dim, texts, written, label, stale,
+    //          queued, edges }
     this.nodes = new Map();
     this.selected = null;
     this.marked = null; // the key whose box and edges show as selected
@@ -122,13 +127,15 @@ export class GraphView {
     const nodeFrag = document.createDocumentFragment();
     for (const node of nodes) {
       const pos = layout.positions.get(node.key) || { x: 0, y: 0 };
-      const item = { key: node.key, node, pos, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, stale: true, queued: false, edges: [] };
+      const item = { key: node.key, node, pos, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: {}, label: '', stale: true, queued: false, edges: [] };
       item.dim = q !== '' && !matches(node, q);
       item.cls = classOf(item);
-      item.g = el('g', { class: item.cls, transform: `translate(${pos.x},${pos.y})`, tabindex: -1, role: 'button' }, nodeFrag);
+      // Copies of one made box and one made edge: cheaper than making each part anew.
+      item.g = this.boxTemplate.cloneNode(true);
+      item.g.setAttribute('class', item.cls);
+      item.g.setAttribute('transform', `translate(${pos.x},${pos.y})`);
       item.g.dataset.key = node.key;
-      el('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, item.g);
-      el('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, item.g);
+      nodeFrag.appendChild(item.g);
       this.nodes.set(node.key, item);
       this.paint(item, nodeFace(node, item.busy), near);
     }
@@ -136,7 +143,9 @@ export class GraphView {
     for (const e of layout.edges) {
       if (e.points.length < 2) continue;
       const d = e.points.map((p, i) => `${i ? 'L' : 'M'}${p.x.toFixed(1)},${p.y.toFixed(1)}`).join('');
-      const path = el('path', { d, class: 'edge', 'marker-end': 'url(#arrow)' }, edgeFrag);
+      const path = this.edgeTemplate.cloneNode(false);
+      path.setAttribute('d', d);
+      edgeFrag.appendChild(path);
       for (const end of [e.from, e.to]) if (this.nodes.has(end)) this.nodes.get(end).edges.push(path);
     }
     this.edgeLayer.appendChild(edgeFrag);
@@ -186,7 +195,10 @@ export class GraphView {
    * waits its turn. A box is made with its label, so every box is named from the start.
    */
   paint(item, face, near = null) {
-    if (!item.face) item.g.setAttribute('aria-label', face.label);
+    if (!item.face) {
+      item.g.setAttribute('aria-label', face.label);
+      item.label = face.label;
+    }
     item.face = face;
     if (!near || this.isNear(item, near)) {
       this.fill(item);
@@ -210,7 +222,10 @@ export class GraphView {
   /** Writes a box's class, label, texts and tooltip, making the texts the first time. */
   fill(item) {
     this.setClass(item);
-    if (item.g.getAttribute('aria-label') !== item.face.label) item.g.setAttribute('aria-label', item.face.label);
+    if (item.label !== item.face.label) {
+      item.g.setAttribute('aria-label', item.face.label);
+      item.label = item.face.label;
+    }
     if (!item.texts) {
       const g = item.g;
       const title = document.createElementNS(SVG, 'title');
@@ -231,11 +246,18 @@ export class GraphView {
         counts: text({ class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' }),
       };
     }
-    const { texts, face } = item;
+    // Compared with what was written last, not read back from the document.
+    const { texts, face, written } = item;
     for (const part of TEXT_PARTS) {
-      if (texts[part].textContent !== face[part]) texts[part].textContent = face[part];
+      if (written[part] !== face[part]) {
+        texts[part].textContent = face[part];
+        written[part] = face[part];
+      }
     }
-    if (texts.state.classList.contains('error') !== face.error) texts.state.classList.toggle('error', face.error);
+    if (written.error !== face.error) {
+      texts.state.classList.toggle('error', face.error);
+      written.error = face.error;
+    }
     item.stale = false;
   }
 
