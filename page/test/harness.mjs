@@ -49,9 +49,9 @@ function hostStub() {
 
 /**
  * A fresh page at the host's size, loaded and past its "ready". `before` runs in the page
- * ahead of its own scripts.
+ * ahead of its own scripts; `file` is another build of the page (the benchmark's).
  */
-export async function openPage(browser, { width = 900, height = 532, before } = {}) {
+export async function openPage(browser, { width = 900, height = 532, before, file = PAGE_FILE } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const problems = [];
@@ -67,7 +67,7 @@ export async function openPage(browser, { width = 900, height = 532, before } = 
   });
   await page.addInitScript(hostStub);
   if (before) await page.addInitScript(before);
-  await page.goto(pathToFileURL(PAGE_FILE).href);
+  await page.goto(pathToFileURL(file).href);
   await page.waitForFunction(() => window.__posted.length > 0);
   return { page, context, problems, warnings };
 }
