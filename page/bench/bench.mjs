@@ -14,6 +14,8 @@
 //   graph_refresh_ms_1000    window.loadGraph with the same 1,000 nodes and edges in other
 //                            states (every box changes), to the next frame begun
 //   graph_refresh_ratio_1000 graph_refresh_ms_1000 / graph_ms_1000 (goal: at most 0.1)
+//   graph_refresh_work_ms_1000  of that, the page's own work: from the call to the graph
+//                            repainted (the rest is the wait for the next frame)
 //   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
 import { execFileSync } from 'node:child_process';
@@ -115,22 +117,29 @@ async function timeRefresh(page, status) {
     window.loadGraph(window.__graph);
   }));
   const times = [];
+  const work = [];
   for (let i = 0; i <= RUNS; i++) {
     await hand(page, '__refresh', otherStates(status, i + 1));
     // Refreshes come seconds apart: each starts once the last one's texts are all written.
-    const [ms, laidOut] = await page.evaluate(() => new Promise((done) => {
+    const [ms, laidOut, own] = await page.evaluate(() => new Promise((done) => {
       const t0 = performance.now();
       let result = null;
-      window.addEventListener('skelmar:graph-drawn', (e) => requestAnimationFrame(() => {
-        result = [performance.now() - t0, e.detail.laidOut];
-      }), { once: true });
+      window.addEventListener('skelmar:graph-drawn', (e) => {
+        const drawn = performance.now() - t0;
+        requestAnimationFrame(() => {
+          result = [performance.now() - t0, e.detail.laidOut, drawn];
+        });
+      }, { once: true });
       window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => done(result)), { once: true });
       window.loadGraph(window.__refresh);
     }));
     if (laidOut) throw new Error('a refresh of the same graph was laid out again');
-    if (i > 0) times.push(ms);
+    if (i > 0) {
+      times.push(ms);
+      work.push(own);
+    }
   }
-  return median(times);
+  return [median(times), median(work)];
 }
 
 async function timeDiff(page, bytes) {
@@ -175,9 +184,10 @@ try {
   const [complete, gap] = await timeComplete(page, bigStatus(1000));
   line('graph_complete_ms_1000', complete);
   line('graph_frame_gap_ms_1000', gap);
-  const refresh = await timeRefresh(page, bigStatus(1000));
+  const [refresh, work] = await timeRefresh(page, bigStatus(1000));
   line('graph_refresh_ms_1000', refresh, 1);
   line('graph_refresh_ratio_1000', refresh / g1000, 3);
+  line('graph_refresh_work_ms_1000', work, 1);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
 } finally {
   await browser.close();

@@ -77,7 +77,8 @@ export class GraphView {
     this.pending = false;
     this.hostSize = null;
     this.stale = []; // boxes whose texts are missing or out of date
-    this.fillTimer = null;
+    this.filling = false;
+    this.fillRound = 0; // a new drawing ends the slices of the last one
     this.complete = true;
     bindPointer(this);
     bindKeys(this);
@@ -280,28 +281,38 @@ export class GraphView {
     for (const item of this.stale) if (item.stale && this.isNear(item, r)) this.fill(item);
   }
 
-  /** Writes the waiting texts in slices, the page answering input between them. */
+  /**
+   * Writes the waiting texts in slices, the page answering input between them. The first
+   * slice waits for the next frame, so what is near the view is painted first.
+   */
   fillSoon() {
-    if (this.fillTimer !== null) return;
-    this.fillTimer = setTimeout(() => {
-      this.fillTimer = null;
+    if (this.filling) return;
+    this.filling = true;
+    const round = this.fillRound;
+    const slice = () => {
+      if (round !== this.fillRound) return;
       const t0 = performance.now();
       while (this.stale.length && performance.now() - t0 < SLICE_MS) {
         const item = this.stale.pop();
         item.queued = false;
         if (item.stale && this.nodes.get(item.key) === item) this.fill(item);
       }
-      if (this.stale.length) this.fillSoon();
-      else if (!this.complete) {
+      if (this.stale.length) {
+        setTimeout(slice, 0);
+        return;
+      }
+      this.filling = false;
+      if (!this.complete) {
         this.complete = true;
         this.onComplete();
       }
-    }, 0);
+    };
+    requestAnimationFrame(() => setTimeout(slice, 0));
   }
 
   stopFilling() {
-    if (this.fillTimer !== null) clearTimeout(this.fillTimer);
-    this.fillTimer = null;
+    this.fillRound++;
+    this.filling = false;
     this.stale = [];
   }
 

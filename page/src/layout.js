@@ -9,8 +9,7 @@ export const NODE_W = 190;
 export const NODE_H = 58;
 
 /**
- * The edges a graph's deps make, as node indices, and a signature that two graphs share
- * exactly when they have the same node keys and the same edges, in whatever order. Edges run
+ * The edges a graph's deps make, as node indices, and the node keys in order. Edges run
  * from a node to each of its dependencies in the graph (named by id, or by key for a node
  * without an id); unknown dependencies, repeats and self references are left out.
  */
@@ -34,12 +33,27 @@ export function graphShape(nodes) {
       edges.push([i, j]);
     }
   });
-  // Keys are unique, so edges can be written as pairs of places among the sorted keys.
-  const keys = nodes.map((n) => n.key).sort();
-  const place = new Map(keys.map((k, i) => [k, i]));
-  const rank = nodes.map((n) => place.get(n.key));
-  const pairsSorted = Float64Array.from(edges, ([i, j]) => rank[i] * nodes.length + rank[j]).sort();
-  return { edges, signature: `${JSON.stringify(keys)}${pairsSorted.join(',')}` };
+  return { keys: nodes.map((n) => n.key), edges, sorted: null };
+}
+
+/** Two graphs with the same node keys and the same edges, in whatever order. */
+export function sameShape(a, b) {
+  if (a.keys.length !== b.keys.length || a.edges.length !== b.edges.length) return false;
+  // A refresh usually lists the nodes and their deps in the same order: compared as they are.
+  const inOrder = a.keys.every((k, i) => k === b.keys[i]) && a.edges.every(([i, j], e) => i === b.edges[e][0] && j === b.edges[e][1]);
+  return inOrder || sortedForm(a) === sortedForm(b);
+}
+
+// Keys are unique, so edges can be written as pairs of places among the sorted keys.
+function sortedForm(shape) {
+  if (shape.sorted === null) {
+    const keys = [...shape.keys].sort();
+    const place = new Map(keys.map((k, i) => [k, i]));
+    const rank = shape.keys.map((k) => place.get(k));
+    const pairs = Float64Array.from(shape.edges, ([i, j]) => rank[i] * keys.length + rank[j]).sort();
+    shape.sorted = `${JSON.stringify(keys)}${pairs.join(',')}`;
+  }
+  return shape.sorted;
 }
 
 /**

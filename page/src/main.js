@@ -1,7 +1,7 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
-import { layoutGraph, graphShape, warmUp } from './layout.js';
+import { layoutGraph, graphShape, sameShape, warmUp } from './layout.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
@@ -17,8 +17,8 @@ const state = {
   byTarget: new Map(), // the id a node is known by to the host -> node
   busy: new Map(), // node + NUL + action -> number of runs not yet answered
   generation: 0,
-  shown: null, // the shape on screen: { signature, keys }
-  pendingLayout: null, // the layout being computed: { signature, promise }
+  shown: null, // the shape on screen (graphShape)
+  pendingLayout: null, // the layout being computed: { shape, promise }
 };
 const gate = new CommandGate();
 
@@ -124,7 +124,7 @@ function loadGraph(obj) {
     updateCurrentWorkspace();
   }
   const shape = graphShape(nodes);
-  if (state.shown && state.shown.signature === shape.signature) {
+  if (state.shown && sameShape(state.shown, shape)) {
     state.pendingLayout = null;
     const repainted = graph.update(nodes);
     shown(nodes, { laidOut: false, repainted });
@@ -140,12 +140,12 @@ async function drawAfresh(nodes, shape, generation) {
     empty.hidden = false;
   }
   // The same shape already on its way to the worker is not laid out twice.
-  if (!state.pendingLayout || state.pendingLayout.signature !== shape.signature) {
-    state.pendingLayout = { signature: shape.signature, promise: layoutGraph(nodes, shape) };
+  if (!state.pendingLayout || !sameShape(state.pendingLayout.shape, shape)) {
+    state.pendingLayout = { shape, promise: layoutGraph(nodes, shape) };
   }
   const pending = state.pendingLayout;
   let layout;
-  let signature = shape.signature;
+  let laidOut = true;
   try {
     layout = await pending.promise;
   } catch (err) {
@@ -153,14 +153,14 @@ async function drawAfresh(nodes, shape, generation) {
     // lay out again at the next status.
     console.error('layout failed', err);
     layout = gridLayout(nodes);
-    signature = null;
+    laidOut = false;
   }
   if (state.pendingLayout === pending) state.pendingLayout = null;
   if (generation !== state.generation) return;
-  const keys = new Set(nodes.map((n) => n.key));
-  const sameNodes = state.shown !== null && state.shown.keys.size === keys.size && [...keys].every((k) => state.shown.keys.has(k));
+  const keys = new Set(shape.keys);
+  const sameNodes = state.shown !== null && state.shown.keys.length === keys.size && state.shown.keys.every((k) => keys.has(k));
   graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes });
-  state.shown = signature === null ? null : { signature, keys };
+  state.shown = laidOut ? shape : null;
   empty.textContent = 'This workspace has no nodes.';
   empty.hidden = nodes.length > 0;
   shown(nodes, { laidOut: true, repainted: nodes.length });
