@@ -18,7 +18,7 @@ const SVG = 'http://www.w3.org/2000/svg';
 const MIN_SCALE = 0.1;
 const MAX_SCALE = 3;
 // A graph that fits only below FIT_MIN is too small to read; it starts at READABLE_SCALE
-// instead, showing the first layers around their middle.
+// instead, showing the first layers around the middle of the first one.
 const FIT_MIN = 0.55;
 const READABLE_SCALE = 0.8;
 // Room kept free above the graph for the find field.
@@ -73,7 +73,7 @@ export class GraphView {
     this.marked = null; // the key whose box and edges show as selected
     this.focusKey = null;
     this.query = '';
-    this.bounds = { width: 0, height: 0 };
+    this.bounds = { width: 0, height: 0, firstLayerMiddle: 0 };
     this.pending = false;
     this.hostSize = null;
     this.stale = []; // boxes whose texts are missing or out of date
@@ -115,7 +115,7 @@ export class GraphView {
     this.nodeLayer.replaceChildren();
     this.nodes.clear();
     this.marked = null;
-    this.bounds = { width: layout.width, height: layout.height };
+    this.bounds = { width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout.positions) };
     const anchored = view.anchor && layout.positions.get(view.anchor.key);
     if (anchored) {
       const { k } = this.view;
@@ -383,7 +383,7 @@ export class GraphView {
     const room = h - TOP - 12;
     const k = Math.min(1, (w - 24) / width, room / height);
     if (k >= FIT_MIN) return { k, x: (w - width * k) / 2, y: TOP + (room - height * k) / 2 };
-    return { k: READABLE_SCALE, x: 12, y: TOP + (room - height * READABLE_SCALE) / 2 };
+    return { k: READABLE_SCALE, x: 12, y: TOP + room / 2 - this.bounds.firstLayerMiddle * READABLE_SCALE };
   }
 
   fit() {
@@ -435,6 +435,24 @@ export class GraphView {
       this.fillNear();
     });
   }
+}
+
+/** The vertical middle of the leftmost column of boxes. */
+function firstLayerMiddle(positions) {
+  let left = Infinity;
+  let top = Infinity;
+  let bottom = -Infinity;
+  for (const { x, y } of positions.values()) {
+    if (x < left - 0.5) {
+      left = x;
+      top = y;
+      bottom = y + NODE_H;
+    } else if (x <= left + 0.5) {
+      top = Math.min(top, y);
+      bottom = Math.max(bottom, y + NODE_H);
+    }
+  }
+  return left === Infinity ? 0 : (top + bottom) / 2;
 }
 
 function matches(node, q) {

@@ -25,6 +25,15 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   // Starts at a readable scale rather than shrinking 300 boxes into the window.
   const scale = async () => Number((await page.locator('g.viewport').getAttribute('transform')).match(/scale\(([\d.]+)\)/)[1]);
   assert.ok((await scale()) >= 0.8, `scale ${await scale()}`);
+  // ... around the middle of the first layer, whose boxes are in view.
+  const firstInView = await page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('g.node')].map((g) => g.getBoundingClientRect());
+    const left = Math.min(...boxes.map((r) => r.left));
+    const view = document.querySelector('#graph').getBoundingClientRect();
+    const first = boxes.filter((r) => r.left < left + 1);
+    return first.filter((r) => r.top >= view.top && r.bottom <= view.bottom && r.left >= view.left).length / first.length;
+  });
+  assert.ok(firstInView > 0.3, `${firstInView} of the first layer in view`);
   await shot(page, '08-graph-300');
   // Wheel zoom and drag pan each move the single view transform.
   const box = await page.locator('#graph').boundingBox();
@@ -143,15 +152,21 @@ test('without workers the layout engine runs on the page thread', async () => {
 test('a 1,000-node graph: every box and its name at once, the texts of the boxes in view in the first frame, all of them soon after', async () => {
   const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
   const status = bigStatus(1000);
-  // In the task that draws the graph: count what is there, then zoom far out, so that every
-  // box is in view at the next frame, before any slice of texts could run.
+  // In the task that draws the graph: count what is there, then zoom far out, so that most
+  // boxes are in view at the next frame, before any slice of texts could run.
   const first = await page.evaluate((s) => new Promise((done) => {
     window.addEventListener('skelmar:graph-drawn', () => {
       const boxes = [...document.querySelectorAll('g.node')];
       const counts = { boxes: boxes.length, named: boxes.filter((g) => g.getAttribute('aria-label')).length, withTexts: document.querySelectorAll('g.node text.name').length };
       for (let i = 0; i < 12; i++) document.getElementById('zoom-out').click();
       requestAnimationFrame(() => requestAnimationFrame(() => {
-        counts.afterZoom = document.querySelectorAll('g.node text.name').length;
+        const view = document.getElementById('graph').getBoundingClientRect();
+        const inView = boxes.filter((g) => {
+          const r = g.getBoundingClientRect();
+          return r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
+        });
+        counts.inView = inView.length;
+        counts.inViewWithTexts = inView.filter((g) => g.querySelector('text.name')).length;
         done(counts);
       }));
     }, { once: true });
@@ -160,7 +175,8 @@ test('a 1,000-node graph: every box and its name at once, the texts of the boxes
   assert.equal(first.boxes, 1000);
   assert.equal(first.named, 1000);
   assert.ok(first.withTexts > 0 && first.withTexts < 1000, `${first.withTexts} boxes written at once`);
-  assert.equal(first.afterZoom, 1000, 'zoomed out, every box in view has its texts');
+  assert.ok(first.inView > Math.max(300, first.withTexts), `${first.inView} boxes in view, zoomed out`);
+  assert.equal(first.inViewWithTexts, first.inView, 'zoomed out, every box in view has its texts');
   await shot(page, '15-graph-1000-far');
   // Other states for every node: the boxes out of view follow shortly.
   const other = { nodes: status.nodes.map((n, i) => ({ ...n, dirty: i % 2 === 0, missing: false, branch: 'develop' })) };
