@@ -7,6 +7,9 @@
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
 //   graph_ratio_1000_to_old_layout   graph_ms_1000 / graph_ms_1000_old_layout (goal: at most 0.5)
+//   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
+//                            rendering (a task after it), so the browser's style, layout and
+//                            paint of the new boxes count too
 //   graph_complete_ms_1000   from window.loadGraph until every box of 1,000 has its texts (the
 //                            boxes out of view get them in slices after the first paint)
 //   graph_frame_gap_ms_1000  the longest time between two frames over that span: how long input
@@ -51,22 +54,31 @@ async function drawOnce(page) {
   }));
   return page.evaluate(() => new Promise((done) => {
     const t0 = performance.now();
-    window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => done(performance.now() - t0)), { once: true });
+    window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => {
+      const begun = performance.now() - t0;
+      setTimeout(() => done([begun, performance.now() - t0]), 0);
+    }), { once: true });
     window.loadGraph(window.__graph);
   }));
 }
 
-/** Medians of the draw of `status` on each page, the pages taking turns run by run. */
+/**
+ * Medians of the draw of `status` on each page, the pages taking turns run by run: for each
+ * page [to the next frame begun, to that frame rendered].
+ */
 async function timeGraphs(pages, status) {
   for (const page of pages) await hand(page, '__graph', status);
-  const times = pages.map(() => []);
+  const times = pages.map(() => [[], []]);
   for (let i = 0; i <= RUNS; i++) {
     for (let p = 0; p < pages.length; p++) {
-      const ms = await drawOnce(pages[p]);
-      if (i > 0) times[p].push(ms);
+      const [begun, rendered] = await drawOnce(pages[p]);
+      if (i > 0) {
+        times[p][0].push(begun);
+        times[p][1].push(rendered);
+      }
     }
   }
-  return times.map(median);
+  return times.map(([begun, rendered]) => [median(begun), median(rendered)]);
 }
 
 /** Time to every box filled, and the longest gap between frames meanwhile. */
@@ -170,15 +182,17 @@ try {
   });
   line('baseline_frame_ms', frame, 1);
   const { page: old } = await openPage(browser, { width: 1280, height: 800, file: oldPage });
-  const [g30] = await timeGraphs([page], bigStatus(30));
+  const [[g30]] = await timeGraphs([page], bigStatus(30));
   line('graph_ms_30', g30);
-  const [g300, g300old] = await timeGraphs([page, old], bigStatus(300));
+  const [[g300], [g300old]] = await timeGraphs([page, old], bigStatus(300));
   line('graph_ms_300', g300);
   line('graph_ms_300_old_layout', g300old);
-  const [g1000, g1000old] = await timeGraphs([page, old], bigStatus(1000));
+  const [[g1000, p1000], [g1000old, p1000old]] = await timeGraphs([page, old], bigStatus(1000));
   line('graph_ms_1000', g1000);
   line('graph_ms_1000_old_layout', g1000old);
   line('graph_ratio_1000_to_old_layout', g1000 / g1000old, 2);
+  line('graph_painted_ms_1000', p1000);
+  line('graph_painted_ms_1000_old_layout', p1000old);
   line('graph_ratio_1000_to_30', g1000 / g30, 1);
   await old.context().close();
   const [complete, gap] = await timeComplete(page, bigStatus(1000));
