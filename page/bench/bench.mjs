@@ -19,6 +19,8 @@
 //   graph_refresh_ratio_1000 graph_refresh_ms_1000 / graph_ms_1000 (goal: at most 0.1)
 //   graph_refresh_work_ms_1000  of that, the page's own work: from the call to the graph
 //                            repainted (the rest is the wait for the next frame)
+//   graph_refresh_painted_ms_1000  the same refresh to the end of that frame's rendering, and
+//                            graph_refresh_painted_ratio_1000 against graph_painted_ms_1000
 //   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
 import { execFileSync } from 'node:child_process';
@@ -130,16 +132,18 @@ async function timeRefresh(page, status) {
   }));
   const times = [];
   const work = [];
+  const painted = [];
   for (let i = 0; i <= RUNS; i++) {
     await hand(page, '__refresh', otherStates(status, i + 1));
     // Refreshes come seconds apart: each starts once the last one's texts are all written.
-    const [ms, laidOut, own] = await page.evaluate(() => new Promise((done) => {
+    const [ms, laidOut, own, rendered] = await page.evaluate(() => new Promise((done) => {
       const t0 = performance.now();
       let result = null;
       window.addEventListener('skelmar:graph-drawn', (e) => {
         const drawn = performance.now() - t0;
         requestAnimationFrame(() => {
           result = [performance.now() - t0, e.detail.laidOut, drawn];
+          setTimeout(() => result.push(performance.now() - t0), 0);
         });
       }, { once: true });
       window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => done(result)), { once: true });
@@ -149,9 +153,10 @@ async function timeRefresh(page, status) {
     if (i > 0) {
       times.push(ms);
       work.push(own);
+      painted.push(rendered);
     }
   }
-  return [median(times), median(work)];
+  return [median(times), median(work), median(painted)];
 }
 
 async function timeDiff(page, bytes) {
@@ -198,10 +203,12 @@ try {
   const [complete, gap] = await timeComplete(page, bigStatus(1000));
   line('graph_complete_ms_1000', complete);
   line('graph_frame_gap_ms_1000', gap);
-  const [refresh, work] = await timeRefresh(page, bigStatus(1000));
+  const [refresh, work, refreshPainted] = await timeRefresh(page, bigStatus(1000));
   line('graph_refresh_ms_1000', refresh, 1);
   line('graph_refresh_ratio_1000', refresh / g1000, 3);
   line('graph_refresh_work_ms_1000', work, 1);
+  line('graph_refresh_painted_ms_1000', refreshPainted, 1);
+  line('graph_refresh_painted_ratio_1000', refreshPainted / p1000, 3);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
 } finally {
   await browser.close();

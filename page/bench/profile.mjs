@@ -103,12 +103,13 @@ try {
     page.evaluate(() => new Promise((done) => {
       performance.mark('draw-start');
       const t0 = performance.now();
-      window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => done(performance.now() - t0)), { once: true });
+      // To the end of the next frame's rendering, so the browser's own work on the boxes counts.
+      window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0)), { once: true });
       window.loadGraph(window.__graph);
     })),
   );
   const { totals, selfUs } = summarise(events);
-  console.log(`# ${mode} draw of ${n} nodes: ${result.toFixed(0)} ms to painted`);
+  console.log(`# ${mode} draw of ${n} nodes: ${result.toFixed(0)} ms to the next frame rendered`);
   const top = [...totals].filter(([, us]) => us >= 5000).sort((a, b) => b[1] - a[1]).slice(0, 25);
   for (const [k, us] of top) console.log(`${k}: ${(us / 1000).toFixed(1)}`);
   console.log('# JavaScript self time (sampled)');
