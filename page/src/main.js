@@ -161,13 +161,15 @@ async function drawAfresh(nodes, shape, generation) {
   const sameNodes = state.shown !== null && state.shown.keys.length === keys.size && state.shown.keys.every((k) => keys.has(k));
   graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes });
   state.shown = laidOut ? shape : null;
-  empty.textContent = 'This workspace has no nodes.';
-  empty.hidden = nodes.length > 0;
   shown(nodes, { laidOut: true, repainted: nodes.length });
 }
 
 /** Everything that follows a graph on screen, whether laid out again or repainted. */
 function shown(nodes, detail) {
+  // Also ends a "Laying out" notice of a status that this one overtook.
+  const empty = $('#graph-empty');
+  empty.textContent = 'This workspace has no nodes.';
+  empty.hidden = nodes.length > 0;
   state.nodes = nodes;
   state.byTarget = new Map();
   for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);

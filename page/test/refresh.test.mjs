@@ -4,7 +4,7 @@
 // selected node.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, loadGraph, sampleStatus, frames, shot } from './harness.mjs';
+import { launch, openPage, loadGraph, sampleStatus, bigStatus, frames, shot } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -166,6 +166,24 @@ test('a refresh while a layout is still on its way is drawn with that layout, on
   assert.equal(await layouts(page), laidOut + 1, 'one layout for both');
   assert.equal(details[0].laidOut, true);
   assert.doesNotMatch(await page.locator('g.node[data-key="app"]').getAttribute('class'), /state-dirty/, 'the later status is the one shown');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a refresh of the graph on screen overtakes a larger one still being laid out, notice and all', async () => {
+  const { page, problems } = await openPage(browser);
+  await loadGraph(page, sampleStatus());
+  const detail = await page.evaluate(([big, again]) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', (e) => done(e.detail), { once: true });
+    window.loadGraph(big);
+    window.__notice = document.getElementById('graph-empty').hidden ? '' : document.getElementById('graph-empty').textContent;
+    window.loadGraph(again);
+  }), [bigStatus(400), sampleStatus()]);
+  assert.equal(await page.evaluate(() => window.__notice), 'Laying out 400 nodes…');
+  assert.equal(detail.laidOut, false);
+  await page.waitForTimeout(500); // the overtaken layout comes back meanwhile, and is dropped
+  assert.equal(await page.locator('#graph-empty').isVisible(), false);
+  assert.equal(await page.locator('g.node').count(), 5);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
