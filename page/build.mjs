@@ -1,6 +1,9 @@
 // Bundles the page into one self-contained workspace-graph.html: the script and the styles are
 // inlined, and the Content-Security-Policy allows exactly those two by their SHA-256 hashes.
-//   node build.mjs [--out FILE]      (default: dist/workspace-graph.html)
+// The layout worker's code rides along as inert text, from which the page starts its worker.
+//   node build.mjs [--out FILE] [--old-layout]      (default: dist/workspace-graph.html)
+// --old-layout builds the benchmark's comparison page, which lays out with ELK (elkjs, a
+// development package) under the settings the page used before its own layered layout.
 import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync, renameSync } from 'node:fs';
 import { dirname, resolve } from 'node:path';
@@ -10,6 +13,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 const outIndex = args.indexOf('--out');
 const out = resolve(outIndex >= 0 && args[outIndex + 1] ? args[outIndex + 1] : resolve(here, 'dist/workspace-graph.html'));
+const oldLayout = args.includes('--old-layout');
 
 let esbuild;
 try {
@@ -20,37 +24,47 @@ try {
 }
 
 const common = { bundle: true, minify: true, write: false, logLevel: 'warning', legalComments: 'none' };
+const browsers = ['es2020', 'chrome100', 'safari15'];
+// The comparison page swaps the layout engine for the ELK one in bench/.
+const swapEngine = {
+  name: 'old-layout',
+  setup(build) {
+    build.onResolve({ filter: /\/layout-engine\.js$/ }, () => ({ path: resolve(here, 'bench/elk-engine.js') }));
+  },
+};
 const js = await esbuild.build({
   ...common,
   entryPoints: [resolve(here, 'src/main.js')],
   format: 'iife',
-  target: ['es2020', 'chrome100', 'safari15'],
+  target: browsers,
   platform: 'browser',
+  plugins: oldLayout ? [swapEngine] : [],
 });
 const css = await esbuild.build({ ...common, entryPoints: [resolve(here, 'src/styles.css')], target: ['chrome100', 'safari15'] });
 const script = js.outputFiles[0].text;
 const style = css.outputFiles[0].text;
-// The layout engine, wrapped so the same text works in a worker (where it answers messages)
-// and as a page script (where it leaves its in-thread worker class on window).
-const elkWorker = readFileSync(resolve(here, 'node_modules/elkjs/lib/elk-worker.min.js'), 'utf8');
-const engine =
-  '(function(){var module={exports:{}};(function(module,exports){' +
-  elkWorker +
-  '\n})(module,module.exports);if(typeof window!=="undefined")window.__skelmarLayoutWorker=module.exports.Worker;})();';
+let engine;
+if (oldLayout) {
+  const elkWorker = readFileSync(resolve(here, 'node_modules/elkjs/lib/elk-worker.min.js'), 'utf8');
+  engine = '(function(){var module={exports:{}};(function(module,exports){' + elkWorker + '\n})(module,module.exports);})();';
+} else {
+  const worker = await esbuild.build({ ...common, entryPoints: [resolve(here, 'src/layout-worker.js')], format: 'iife', target: browsers, platform: 'browser' });
+  engine = worker.outputFiles[0].text;
+}
 
 // Inside a <script> element the HTML parser ends the script at "</script" and changes state
 // at "<!--"; esbuild escapes these in strings, but check so a dependency can never break it.
 for (const bad of ['</script', '<!--']) {
   if (script.toLowerCase().includes(bad)) throw new Error(`bundle contains ${bad}`);
-  if (engine.toLowerCase().includes(bad)) throw new Error(`layout engine contains ${bad}`);
+  if (engine.toLowerCase().includes(bad)) throw new Error(`layout worker contains ${bad}`);
 }
 if (style.toLowerCase().includes('</style')) throw new Error('styles contain </style');
 
 const hash = (s) => `'sha256-${createHash('sha256').update(s, 'utf8').digest('base64')}'`;
 const csp = [
   "default-src 'none'",
-  `script-src ${hash(script)} ${hash(engine)}`,
-  // The layout engine's worker is made from the inert text above, as a blob.
+  `script-src ${hash(script)}`,
+  // The layout worker is made from the inert text above, as a blob.
   'worker-src blob:',
   `style-src ${hash(style)}`,
   "base-uri 'none'",

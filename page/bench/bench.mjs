@@ -1,39 +1,166 @@
 // Page timings in headless Chromium, printed as key: value lines:
-//   graph_ms_N   from window.loadGraph to the graph drawn and painted, for N nodes
-//   diff_ms_Nmb  from window.loadDiff to the first screen of the diff painted
-//   ready_ms     from the start of loading the page to its "ready" message
-// Each figure is the median of several runs after one warm-up run; baseline_frame_ms is an
-// empty animation frame in the same browser, to compare machines by.
+//   ready_ms                 from the start of loading the page to its "ready" message
+//   baseline_frame_ms        an empty animation frame in the same browser, to compare machines by
+//   graph_ms_N               from window.loadGraph to the graph drawn and the next frame begun,
+//                            for N nodes, laid out from scratch (alternating with an empty graph)
+//   graph_ms_N_old_layout    the same on a build of the page that lays out with ELK under the
+//                            settings the page used before its own layout (build.mjs --old-layout),
+//                            measured in turn with graph_ms_N
+//   graph_ratio_1000_to_old_layout   graph_ms_1000 / graph_ms_1000_old_layout (goal: at most 0.5)
+//   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
+//                            rendering (a task after it), so the browser's style, layout and
+//                            paint of the new boxes count too
+//   graph_complete_ms_1000   from window.loadGraph until every box of 1,000 has its texts (the
+//                            boxes out of view get them in slices after the first paint)
+//   graph_frame_gap_ms_1000  the longest time between two frames over that span: how long input
+//                            can wait while a large graph is laid out and drawn
+//   graph_refresh_ms_1000    window.loadGraph with the same 1,000 nodes and edges in other
+//                            states (every box changes), to the next frame begun
+//   graph_refresh_ratio_1000 graph_refresh_ms_1000 / graph_ms_1000 (goal: at most 0.1)
+//   graph_refresh_work_ms_1000  of that, the page's own work: from the call to the graph
+//                            repainted (the rest is the wait for the next frame)
+//   graph_refresh_painted_ms_1000  the same refresh to the end of that frame's rendering, and
+//                            graph_refresh_painted_ratio_1000 against graph_painted_ms_1000
+//   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
+// Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launch, openPage, bigStatus, bigDiff } from '../test/harness.mjs';
 
+const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const line = (key, value, digits = 0) => console.log(`${key}: ${value.toFixed(digits)}`);
 
-async function timeGraph(page, n) {
-  await page.evaluate((g) => {
-    window.__graph = g;
-  }, bigStatus(n));
-  const times = [];
+/** The same graph in other states: every node's dirty flag and counts differ from `status`. */
+function otherStates(status, round) {
+  return {
+    nodes: status.nodes.map((x, i) => ({ ...x, dirty: (i + round) % 2 === 0, ahead: (i + round) % 4, behind: round % 3, branch: round % 2 ? 'main' : 'develop' })),
+  };
+}
+
+async function hand(page, name, value) {
+  await page.evaluate(([k, v]) => {
+    window[k] = v;
+  }, [name, value]);
+}
+
+/** One draw from scratch: an empty graph first, so the page cannot keep a layout. */
+async function drawOnce(page) {
+  await page.evaluate(() => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', done, { once: true });
+    window.loadGraph({ nodes: [] });
+  }));
+  return page.evaluate(() => new Promise((done) => {
+    const t0 = performance.now();
+    window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => {
+      const begun = performance.now() - t0;
+      setTimeout(() => done([begun, performance.now() - t0]), 0);
+    }), { once: true });
+    window.loadGraph(window.__graph);
+  }));
+}
+
+/**
+ * Medians of the draw of `status` on each page, the pages taking turns run by run: for each
+ * page [to the next frame begun, to that frame rendered].
+ */
+async function timeGraphs(pages, status) {
+  for (const page of pages) await hand(page, '__graph', status);
+  const times = pages.map(() => [[], []]);
   for (let i = 0; i <= RUNS; i++) {
-    // Alternate with an empty graph so every run lays out and draws from scratch.
+    for (let p = 0; p < pages.length; p++) {
+      const [begun, rendered] = await drawOnce(pages[p]);
+      if (i > 0) {
+        times[p][0].push(begun);
+        times[p][1].push(rendered);
+      }
+    }
+  }
+  return times.map(([begun, rendered]) => [median(begun), median(rendered)]);
+}
+
+/** Time to every box filled, and the longest gap between frames meanwhile. */
+async function timeComplete(page, status) {
+  await hand(page, '__graph', status);
+  const complete = [];
+  const gaps = [];
+  for (let i = 0; i <= RUNS; i++) {
     await page.evaluate(() => new Promise((done) => {
       window.addEventListener('skelmar:graph-drawn', done, { once: true });
       window.loadGraph({ nodes: [] });
     }));
-    const ms = await page.evaluate(() => new Promise((done) => {
+    const [ms, gap] = await page.evaluate(() => new Promise((done) => {
       const t0 = performance.now();
-      window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => done(performance.now() - t0)), { once: true });
+      let last = t0;
+      let longest = 0;
+      let running = true;
+      const tick = () => {
+        const t = performance.now();
+        longest = Math.max(longest, t - last);
+        last = t;
+        if (running) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+      window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => {
+        running = false;
+        tick();
+        done([performance.now() - t0, longest]);
+      }), { once: true });
       window.loadGraph(window.__graph);
     }));
-    if (i > 0) times.push(ms);
+    if (i > 0) {
+      complete.push(ms);
+      gaps.push(gap);
+    }
   }
-  return median(times);
+  return [median(complete), median(gaps)];
+}
+
+async function timeRefresh(page, status) {
+  await hand(page, '__graph', status);
+  await page.evaluate(() => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', done, { once: true });
+    window.loadGraph({ nodes: [] });
+  }));
+  await page.evaluate(() => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(window.__graph);
+  }));
+  const times = [];
+  const work = [];
+  const painted = [];
+  for (let i = 0; i <= RUNS; i++) {
+    await hand(page, '__refresh', otherStates(status, i + 1));
+    // Refreshes come seconds apart: each starts once the last one's texts are all written.
+    const [ms, laidOut, own, rendered] = await page.evaluate(() => new Promise((done) => {
+      const t0 = performance.now();
+      let result = null;
+      window.addEventListener('skelmar:graph-drawn', (e) => {
+        const drawn = performance.now() - t0;
+        requestAnimationFrame(() => {
+          result = [performance.now() - t0, e.detail.laidOut, drawn];
+          setTimeout(() => result.push(performance.now() - t0), 0);
+        });
+      }, { once: true });
+      window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => done(result)), { once: true });
+      window.loadGraph(window.__refresh);
+    }));
+    if (laidOut) throw new Error('a refresh of the same graph was laid out again');
+    if (i > 0) {
+      times.push(ms);
+      work.push(own);
+      painted.push(rendered);
+    }
+  }
+  return [median(times), median(work), median(painted)];
 }
 
 async function timeDiff(page, bytes) {
-  await page.evaluate((d) => {
-    window.__diff = d;
-  }, bigDiff(bytes));
+  await hand(page, '__diff', bigDiff(bytes));
   const times = [];
   for (let i = 0; i <= RUNS; i++) {
     const ms = await page.evaluate(() => new Promise((done) => {
@@ -46,25 +173,44 @@ async function timeDiff(page, bytes) {
   return median(times);
 }
 
+const scratch = mkdtempSync(join(tmpdir(), 'page-bench-'));
+const oldPage = join(scratch, 'workspace-graph-old-layout.html');
+execFileSync(process.execPath, [resolve(here, '../build.mjs'), '--old-layout', '--out', oldPage], { stdio: 'ignore' });
 const browser = await launch();
 try {
   const { page } = await openPage(browser, { width: 1280, height: 800 });
-  console.log(`ready_ms: ${(await page.evaluate(() => window.__firstPostAt)).toFixed(0)}`);
+  line('ready_ms', await page.evaluate(() => window.__firstPostAt));
   const frame = await page.evaluate(async () => {
     const t0 = performance.now();
     for (let i = 0; i < 30; i++) await new Promise((r) => requestAnimationFrame(r));
     return (performance.now() - t0) / 30;
   });
-  console.log(`baseline_frame_ms: ${frame.toFixed(1)}`);
-  const results = {};
-  for (const n of [30, 300, 1000]) {
-    results[n] = await timeGraph(page, n);
-    console.log(`graph_ms_${n}: ${results[n].toFixed(0)}`);
-  }
-  console.log(`graph_ratio_1000_to_30: ${(results[1000] / results[30]).toFixed(1)}`);
-  for (const mb of [1, 10]) {
-    console.log(`diff_ms_${mb}mb: ${(await timeDiff(page, mb * 1024 * 1024)).toFixed(0)}`);
-  }
+  line('baseline_frame_ms', frame, 1);
+  const { page: old } = await openPage(browser, { width: 1280, height: 800, file: oldPage });
+  const [[g30]] = await timeGraphs([page], bigStatus(30));
+  line('graph_ms_30', g30);
+  const [[g300], [g300old]] = await timeGraphs([page, old], bigStatus(300));
+  line('graph_ms_300', g300);
+  line('graph_ms_300_old_layout', g300old);
+  const [[g1000, p1000], [g1000old, p1000old]] = await timeGraphs([page, old], bigStatus(1000));
+  line('graph_ms_1000', g1000);
+  line('graph_ms_1000_old_layout', g1000old);
+  line('graph_ratio_1000_to_old_layout', g1000 / g1000old, 2);
+  line('graph_painted_ms_1000', p1000);
+  line('graph_painted_ms_1000_old_layout', p1000old);
+  line('graph_ratio_1000_to_30', g1000 / g30, 1);
+  await old.context().close();
+  const [complete, gap] = await timeComplete(page, bigStatus(1000));
+  line('graph_complete_ms_1000', complete);
+  line('graph_frame_gap_ms_1000', gap);
+  const [refresh, work, refreshPainted] = await timeRefresh(page, bigStatus(1000));
+  line('graph_refresh_ms_1000', refresh, 1);
+  line('graph_refresh_ratio_1000', refresh / g1000, 3);
+  line('graph_refresh_work_ms_1000', work, 1);
+  line('graph_refresh_painted_ms_1000', refreshPainted, 1);
+  line('graph_refresh_painted_ratio_1000', refreshPainted / p1000, 3);
+  for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
 } finally {
   await browser.close();
+  rmSync(scratch, { recursive: true, force: true });
 }

@@ -52,7 +52,11 @@ export class Banner {
       field.focus();
       return;
     }
-    this.onLogin(token);
+    // Not sent (an earlier sign-in is still unanswered): the token stays for another try.
+    if (!this.onLogin(token)) {
+      this.note.textContent = 'Still signing in; try again in a moment.';
+      return;
+    }
     this.resetToken();
     this.note.textContent = 'Signing in…';
     this.token.focus();

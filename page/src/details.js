@@ -1,5 +1,7 @@
 // The details of the selected node and buttons for its actions. An action stays busy from
-// the moment it is sent until the host's result message for the same node and action.
+// the moment it is sent until the host's result message for the same node and action. An
+// action the page must not send (node-actions.js) is shown disabled, saying why.
+import { actionRefusal, visibleName } from './node-actions.js';
 
 function row(dl, label, value, cls) {
   if (value === '' || value === null || value === undefined) return;
@@ -13,9 +15,10 @@ function row(dl, label, value, cls) {
 }
 
 export class Details {
-  constructor(root, { onAction, onSelectDep, isBusy }) {
+  constructor(root, { onAction, onRefused, onSelectDep, isBusy }) {
     this.root = root;
     this.onAction = onAction;
+    this.onRefused = onRefused;
     this.onSelectDep = onSelectDep;
     this.isBusy = isBusy;
     this.node = null;
@@ -31,8 +34,12 @@ export class Details {
     return !this.root.hidden;
   }
 
-  /** Shows a node, or closes the panel for null; `known` tells which deps can be selected. */
+  /**
+   * Shows a node, or closes the panel for null; `known` tells which deps can be selected. Shown
+   * again (a refresh), the panel keeps the keyboard focus on the same button.
+   */
   show(node, known) {
+    const focus = this.focused();
     this.node = node;
     if (!node) {
       this.root.hidden = true;
@@ -58,6 +65,7 @@ export class Details {
           const b = document.createElement('button');
           b.type = 'button';
           b.className = 'dep link';
+          b.dataset.dep = dep;
           b.textContent = dep;
           b.title = `Select ${dep}`;
           b.addEventListener('click', () => this.onSelectDep(dep));
@@ -74,6 +82,7 @@ export class Details {
     this.facts.appendChild(dl);
     this.renderActions();
     this.root.hidden = false;
+    this.restore(focus);
   }
 
   renderActions() {
@@ -93,30 +102,54 @@ export class Details {
       b.type = 'button';
       b.className = 'action';
       b.dataset.action = action;
-      const busy = this.isBusy(target, action);
-      b.disabled = busy;
-      b.classList.toggle('busy', busy);
-      b.textContent = busy ? `${action}…` : action;
-      b.title = busy ? `${action} is running on ${target}` : `Run ${action} on ${target}`;
-      b.addEventListener('click', () => this.onAction(target, action));
+      const refusal = actionRefusal(action);
+      const shown = visibleName(action);
+      if (refusal) {
+        // Disabled but still focusable, so a keyboard user can reach it and hear why.
+        b.setAttribute('aria-disabled', 'true');
+        b.classList.add('refused');
+        b.textContent = shown;
+        b.title = refusal;
+        b.addEventListener('click', () => this.onRefused(action, refusal));
+      } else {
+        const busy = this.isBusy(target, action);
+        b.disabled = busy;
+        b.classList.toggle('busy', busy);
+        b.textContent = busy ? `${shown}…` : shown;
+        b.title = busy ? `${shown} is running on ${target}` : `Run ${shown} on ${target}`;
+        b.addEventListener('click', () => this.onAction(target, action));
+      }
       this.actions.appendChild(b);
     }
+  }
+
+  /** Which button of the panel has the keyboard focus, to find it again after a repaint. */
+  focused() {
+    const a = document.activeElement;
+    if (!a || !this.root.contains(a) || !a.dataset) return null;
+    if (a.dataset.action !== undefined) return { action: a.dataset.action };
+    if (a.dataset.dep !== undefined) return { dep: a.dataset.dep };
+    return null;
+  }
+
+  restore(focus) {
+    if (!focus || this.root.hidden) return;
+    const buttons = [...this.root.querySelectorAll('button')];
+    const again = buttons.find((b) => (focus.action !== undefined ? b.dataset.action === focus.action : b.dataset.dep === focus.dep));
+    if (again && !again.disabled) again.focus();
+    else this.root.querySelector('#details-close').focus();
   }
 
   /** Called when a busy state changes; keeps keyboard focus on the same action. */
   refresh() {
     if (!this.node || this.root.hidden) return;
-    const focused = this.actions.contains(document.activeElement) ? document.activeElement.dataset.action : null;
+    const focus = this.focused();
     this.renderActions();
-    if (focused) {
-      const again = [...this.actions.querySelectorAll('button')].find((b) => b.dataset.action === focused);
-      if (again && !again.disabled) again.focus();
-      else this.root.querySelector('#details-close').focus();
-    }
+    this.restore(focus);
   }
 
   focusFirstAction() {
-    const b = this.actions.querySelector('button:not([disabled])');
+    const b = this.actions.querySelector('button:not([disabled]):not([aria-disabled="true"])') || this.actions.querySelector('button:not([disabled])');
     (b || this.root.querySelector('#details-close')).focus();
   }
 

@@ -7,6 +7,8 @@ const OVERSCAN = 30;
 // Lines are cut for display beyond this many characters; a minified file would otherwise
 // make one row megabytes wide.
 const MAX_LINE = 2000;
+// Shown for a file whose patch the tool cut at 1 MiB.
+export const TRUNCATED_NOTE = 'file too large; first 1 MiB shown';
 
 function lineClass(line) {
   const c = line.charCodeAt(0);
@@ -34,6 +36,7 @@ export function buildRows(groups) {
       const name = file.path || '(unnamed file)';
       const fileRow = { cls: 'r-file', text: file.oldPath ? `${file.oldPath} → ${name}` : name, status: file.status, file: true };
       rows.push(fileRow);
+      if (file.truncated) rows.push({ cls: 'l-note', text: TRUNCATED_NOTE });
       if (file.patch === '') {
         rows.push({ cls: 'l-note', text: '(no patch text)' });
         continue;

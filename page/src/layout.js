@@ -1,39 +1,20 @@
-// Layered layout of the workspace graph. ELK's layered algorithm with its cheaper phases
-// (longest-path layering, one crossing-minimisation pass, simple placement): about half a
-// second for a thousand nodes, where the thorough defaults take several.
-// The engine starts when the page is idle after loading (warmUp) or when the first graph comes.
-import { layoutEngine as elk } from './layout-engine.js';
+// The graph's shape (which nodes, which dependency edges) and its layout: node boxes in layers
+// from left to right, each node left of what it depends on (layered-layout.js, run off the
+// page's thread by layout-engine.js).
+import { runLayout } from './layout-engine.js';
+
+export { warmUp } from './layout-engine.js';
 
 export const NODE_W = 190;
 export const NODE_H = 58;
 
-/** Loads the layout engine and runs it once on a trivial graph, so the first real graph is quick. */
-export function warmUp() {
-  return elk().then((e) => e.layout({ id: 'warm', layoutOptions: OPTIONS, children: [{ id: 'a', width: 1, height: 1 }, { id: 'b', width: 1, height: 1 }], edges: [{ id: 'e', sources: ['a'], targets: ['b'] }] }));
-}
-
-const OPTIONS = {
-  'elk.algorithm': 'layered',
-  'elk.direction': 'RIGHT',
-  'elk.layered.layering.strategy': 'LONGEST_PATH',
-  'elk.layered.thoroughness': '1',
-  'elk.layered.nodePlacement.strategy': 'SIMPLE',
-  'elk.edgeRouting': 'POLYLINE',
-  'elk.spacing.nodeNode': '14',
-  'elk.layered.spacing.nodeNodeBetweenLayers': '48',
-  'elk.spacing.componentComponent': '40',
-  'elk.padding': '[top=12,left=12,bottom=12,right=12]',
-};
-
 /**
- * Positions for `nodes` (each with `key` and `deps`). Edges run from a node to each of its
- * dependencies that is in the graph; unknown dependencies and self references are skipped.
- * Resolves to { positions: Map(key -> {x,y}), edges: [{from,to,points:[{x,y}...]}], width, height }.
+ * The edges a graph's deps make, as node indices, and the node keys in order. Edges run
+ * from a node to each of its dependencies in the graph (named by id, or by key for a node
+ * without an id); unknown dependencies, repeats and self references are left out.
  */
-export async function layoutGraph(nodes) {
-  const keys = new Map();
-  nodes.forEach((n, i) => keys.set(n.key, `n${i}`));
-  // Deps name other nodes by id; a node without an id is known by its key.
+export function graphShape(nodes) {
+  const index = new Map(nodes.map((n, i) => [n.key, i]));
   const byId = new Map();
   nodes.forEach((n) => {
     if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
@@ -41,32 +22,54 @@ export async function layoutGraph(nodes) {
   });
   const edges = [];
   const pairs = new Set();
-  nodes.forEach((n) => {
+  nodes.forEach((n, i) => {
     for (const dep of n.deps) {
       const target = byId.get(dep);
       if (target === undefined || target === n.key) continue;
-      const pair = `${keys.get(n.key)}>${keys.get(target)}`;
+      const j = index.get(target);
+      const pair = i * nodes.length + j;
       if (pairs.has(pair)) continue;
       pairs.add(pair);
-      edges.push({ id: `e${edges.length}`, sources: [keys.get(n.key)], targets: [keys.get(target)], from: n.key, to: target });
+      edges.push([i, j]);
     }
   });
-  const graph = {
-    id: 'root',
-    layoutOptions: OPTIONS,
-    children: nodes.map((n) => ({ id: keys.get(n.key), width: NODE_W, height: NODE_H })),
-    edges: edges.map(({ id, sources, targets }) => ({ id, sources, targets })),
-  };
-  const result = nodes.length ? await (await elk()).layout(graph) : { children: [], edges: [], width: 0, height: 0 };
+  return { keys: nodes.map((n) => n.key), edges, sorted: null };
+}
+
+/** Two graphs with the same node keys and the same edges, in whatever order. */
+export function sameShape(a, b) {
+  if (a.keys.length !== b.keys.length || a.edges.length !== b.edges.length) return false;
+  // A refresh usually lists the nodes and their deps in the same order: compared as they are.
+  const inOrder = a.keys.every((k, i) => k === b.keys[i]) && a.edges.every(([i, j], e) => i === b.edges[e][0] && j === b.edges[e][1]);
+  return inOrder || sortedForm(a) === sortedForm(b);
+}
+
+// Keys are unique, so edges can be written as pairs of places among the sorted keys.
+function sortedForm(shape) {
+  if (shape.sorted === null) {
+    const keys = [...shape.keys].sort();
+    const place = new Map(keys.map((k, i) => [k, i]));
+    const rank = shape.keys.map((k) => place.get(k));
+    const pairs = Float64Array.from(shape.edges, ([i, j]) => rank[i] * keys.length + rank[j]).sort();
+    shape.sorted = `${JSON.stringify(keys)}${pairs.join(',')}`;
+  }
+  return shape.sorted;
+}
+
+/**
+ * Positions for `nodes` with their `shape`. Resolves to { positions: Map(key -> {x,y}),
+ * edges: [{from, to, points: [{x,y}...]}], width, height }.
+ */
+export async function layoutGraph(nodes, shape = graphShape(nodes)) {
+  if (nodes.length === 0) return { positions: new Map(), edges: [], width: 0, height: 0 };
+  const r = await runLayout({ n: nodes.length, edges: shape.edges, nodeW: NODE_W, nodeH: NODE_H });
   const positions = new Map();
-  const order = new Map(nodes.map((n) => [keys.get(n.key), n.key]));
-  for (const c of result.children || []) positions.set(order.get(c.id), { x: c.x || 0, y: c.y || 0 });
-  const routed = new Map((result.edges || []).map((e) => [e.id, e]));
-  const lines = edges.map((e) => {
-    const r = routed.get(e.id);
-    const s = r && r.sections && r.sections[0];
-    const points = s ? [s.startPoint, ...(s.bendPoints || []), s.endPoint] : [];
-    return { from: e.from, to: e.to, points };
-  });
-  return { positions, edges: lines, width: result.width || 0, height: result.height || 0 };
+  nodes.forEach((n, i) => positions.set(n.key, { x: r.x[i], y: r.y[i] }));
+  const edges = [];
+  for (let e = 0; e + 1 < r.offsets.length; e++) {
+    const points = [];
+    for (let k = r.offsets[e]; k < r.offsets[e + 1]; k += 2) points.push({ x: r.points[k], y: r.points[k + 1] });
+    edges.push({ from: nodes[r.edgeFrom[e]].key, to: nodes[r.edgeTo[e]].key, points });
+  }
+  return { positions, edges, width: r.width, height: r.height };
 }

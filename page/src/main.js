@@ -1,7 +1,9 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
-import { parseGraph, parseWorkspaces, parseDiff, text } from './model.js';
-import { layoutGraph, warmUp } from './layout.js';
+import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
+import { layoutGraph, graphShape, sameShape, warmUp } from './layout.js';
+import { actionRefusal } from './node-actions.js';
+import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
 import { DiffView, buildRows } from './diff-view.js';
 import { Banner } from './banner.js';
@@ -15,7 +17,10 @@ const state = {
   byTarget: new Map(), // the id a node is known by to the host -> node
   busy: new Map(), // node + NUL + action -> number of runs not yet answered
   generation: 0,
+  shown: null, // the shape on screen (graphShape)
+  pendingLayout: null, // the layout being computed: { shape, promise }
 };
+const gate = new CommandGate();
 
 const busyKey = (node, action) => `${node}\u0000${action}`;
 const isBusy = (node, action) => (state.busy.get(busyKey(node, action)) || 0) > 0;
@@ -40,11 +45,13 @@ const graphHost = $('#graph');
 const graph = new GraphView(graphHost, {
   onSelect: (key) => showDetails(key),
   onActivate: () => details.focusFirstAction(),
+  onComplete: () => emit('skelmar:graph-complete', {}),
 });
 
 const details = new Details($('#details'), {
   isBusy,
   onAction: (node, action) => runAction(node, action),
+  onRefused: (action, why) => toast(why),
   onSelectDep: (dep) => {
     const n = state.byTarget.get(dep);
     if (!n) return;
@@ -75,6 +82,8 @@ function paintBusy(target) {
 }
 
 function runAction(target, action) {
+  // Checked here too, whatever the buttons show: such a name never leaves the page.
+  if (actionRefusal(action)) return;
   if (isBusy(target, action)) return;
   state.busy.set(busyKey(target, action), 1);
   send(action, target);
@@ -82,14 +91,16 @@ function runAction(target, action) {
 }
 
 function onResult(msg) {
-  if (msg.type !== 'result') return;
-  const node = text(msg.node);
-  const action = text(msg.action);
+  if (own(msg, 'type') !== 'result') return;
+  const node = text(own(msg, 'node'));
+  const action = text(own(msg, 'action'));
   const key = busyKey(node, action);
   if (!state.busy.has(key)) return;
   state.busy.delete(key);
   paintBusy(node);
-  toast(msg.ok === false ? `${action} on ${node || 'workspace'} failed` : `${action} on ${node || 'workspace'} finished`);
+  // "ok" is false when the tool could not be started or the host refused the action.
+  const where = node || 'workspace';
+  toast(own(msg, 'ok') === false ? `${action} did not run on ${where}` : `${action} on ${where} finished`);
 }
 
 function updateSummary(nodes) {
@@ -99,7 +110,12 @@ function updateSummary(nodes) {
   $('#legend').hidden = nodes.length === 0;
 }
 
-async function loadGraph(obj) {
+/**
+ * Shows a status. When its nodes and edges are those on screen, the layout is kept and only
+ * the changed boxes are repainted, at once; otherwise the graph is laid out again and the
+ * view stays on the selected (or focused) node if it is still there.
+ */
+function loadGraph(obj) {
   const generation = ++state.generation;
   const { nodes, title, workspaceId } = parseGraph(obj);
   if (title) $('#ws-title').textContent = title;
@@ -107,34 +123,66 @@ async function loadGraph(obj) {
     picker.setCurrent(workspaceId);
     updateCurrentWorkspace();
   }
+  const shape = graphShape(nodes);
+  if (state.shown && sameShape(state.shown, shape)) {
+    state.pendingLayout = null;
+    const repainted = graph.update(nodes);
+    shown(nodes, { laidOut: false, repainted });
+    return undefined;
+  }
+  return drawAfresh(nodes, shape, generation);
+}
+
+async function drawAfresh(nodes, shape, generation) {
   const empty = $('#graph-empty');
   if (nodes.length > 150) {
     empty.textContent = `Laying out ${nodes.length} nodes…`;
     empty.hidden = false;
   }
+  // The same shape already on its way to the worker is not laid out twice.
+  if (!state.pendingLayout || !sameShape(state.pendingLayout.shape, shape)) {
+    state.pendingLayout = { shape, promise: layoutGraph(nodes, shape) };
+  }
+  const pending = state.pendingLayout;
   let layout;
+  let laidOut = true;
   try {
-    layout = await layoutGraph(nodes);
+    layout = await pending.promise;
   } catch (err) {
-    // A layout failure must not leave the page stuck on an old graph: draw a plain grid.
+    // A layout failure must not leave the page stuck on an old graph: draw a plain grid, and
+    // lay out again at the next status.
     console.error('layout failed', err);
     layout = gridLayout(nodes);
+    laidOut = false;
   }
+  if (state.pendingLayout === pending) state.pendingLayout = null;
   if (generation !== state.generation) return;
+  const keys = new Set(shape.keys);
+  const sameNodes = state.shown !== null && state.shown.keys.length === keys.size && state.shown.keys.every((k) => keys.has(k));
+  graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes });
+  state.shown = laidOut ? shape : null;
+  shown(nodes, { laidOut: true, repainted: nodes.length });
+}
+
+/** Everything that follows a graph on screen, whether laid out again or repainted. */
+function shown(nodes, detail) {
+  // Also ends a "Laying out" notice of a status that this one overtook.
+  const empty = $('#graph-empty');
+  empty.textContent = 'This workspace has no nodes.';
+  empty.hidden = nodes.length > 0;
   state.nodes = nodes;
   state.byTarget = new Map();
   for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
-  graph.draw(nodes, layout);
   applyFind();
-  for (const n of nodes) {
-    const b = busyText(n);
-    if (b) graph.setBusy(n.key, b);
+  if (state.busy.size) {
+    for (const n of nodes) {
+      const b = busyText(n);
+      if (b) graph.setBusy(n.key, b);
+    }
   }
-  empty.textContent = 'This workspace has no nodes.';
-  empty.hidden = nodes.length > 0;
   updateSummary(nodes);
   if (details.isOpen) showDetails(graph.selected);
-  emit('skelmar:graph-drawn', { nodes: nodes.length });
+  emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail });
 }
 
 function gridLayout(nodes) {
@@ -206,15 +254,13 @@ $('#diff-scroller').addEventListener('keydown', (e) => {
 
 // --- banner, workspaces, toolbar ------------------------------------------------------
 
-const banner = new Banner($('#banner'), { onLogin: (token) => send('login', token) });
+const banner = new Banner($('#banner'), { onLogin: (token) => sendCommand('login', token) });
 
 const picker = new WorkspacePicker($('#ws-panel'), {
   onPick: (mode, id) => {
     if (mode === 'clone') {
-      send('clone-workspace', id);
-      toast(`Cloning ${id}…`);
-    } else {
-      send('switch-workspace', id);
+      if (sendCommand('clone-workspace', id)) toast(`Cloning ${id}…`);
+    } else if (sendCommand('switch-workspace', id)) {
       picker.setCurrent(id);
       updateCurrentWorkspace();
     }
@@ -237,16 +283,37 @@ function commit() {
     commitField.focus();
     return;
   }
-  send('commit-all', message);
+  if (!sendCommand('commit-all', message)) return;
   commitField.value = '';
   toast('Committing…');
 }
 
+// What the toast says when a command is held back because its last one is unanswered.
+const STILL_RUNNING = {
+  'refresh-status': 'A refresh',
+  'pull-all': 'A pull',
+  'commit-all': 'A commit',
+  'diff-all': 'The diff',
+  'switch-workspace': 'A workspace switch',
+  'clone-workspace': 'A clone',
+  login: 'A sign-in',
+};
+
+/** Sends a toolbar command unless the last one of its kind is still unanswered (command-gate.js). */
+function sendCommand(action, node) {
+  if (!gate.tryStart(action)) {
+    toast(`${STILL_RUNNING[action]} is still running; the page waits for its answer.`);
+    return false;
+  }
+  send(action, node);
+  return true;
+}
+
 const commands = {
-  refresh: () => send('refresh-status'),
-  pull: () => send('pull-all'),
+  refresh: () => sendCommand('refresh-status'),
+  pull: () => sendCommand('pull-all'),
   commit,
-  diff: () => send('diff-all'),
+  diff: () => sendCommand('diff-all'),
   clone: () => picker.open('clone', $('#btn-clone')),
   workspaces: () => picker.open('switch', $('#btn-workspaces')),
 };
@@ -267,19 +334,35 @@ commitField.addEventListener('keydown', (e) => {
   }
 });
 
+// A held key repeats: a held Enter or Space on a button would press it again and again, and a
+// held Enter in a field would submit again. Repeats of those keys do nothing (Space still
+// types in text fields).
+document.addEventListener(
+  'keydown',
+  (e) => {
+    if (!e.repeat) return;
+    if (e.key === 'Enter' || (e.key === ' ' && !isTyping(e.target))) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+  },
+  true,
+);
+
 // Alt+letter shortcuts work everywhere; F5 refreshes the status instead of reloading the page.
-const altKeys = { r: 'refresh', p: 'pull', d: 'diff', n: 'clone', w: 'workspaces' };
+// Held down, a shortcut acts once.
+const altKeys = new Map([['r', 'refresh'], ['p', 'pull'], ['d', 'diff'], ['n', 'clone'], ['w', 'workspaces']]);
 document.addEventListener('keydown', (e) => {
   if (e.key === 'F5' || (e.ctrlKey && !e.altKey && e.key.toLowerCase() === 'r')) {
     e.preventDefault();
-    commands.refresh();
+    if (!e.repeat) commands.refresh();
     return;
   }
   if (e.altKey && !e.ctrlKey && !e.metaKey) {
     const k = e.key.toLowerCase();
-    if (altKeys[k]) {
+    if (altKeys.has(k)) {
       e.preventDefault();
-      commands[altKeys[k]]();
+      if (!e.repeat) commands[altKeys.get(k)]();
     } else if (k === 'm') {
       e.preventDefault();
       commitField.focus();
@@ -326,24 +409,36 @@ function guarded(name, fn) {
 }
 
 window.showError = guarded('showError', (title, message, offerSignIn) => {
+  gate.answered('banner');
   banner.show(text(title), text(message), offerSignIn === true || offerSignIn === 'true');
 });
 window.hideError = guarded('hideError', () => {
   banner.hide();
 });
-window.loadGraph = guarded('loadGraph', (obj) => loadGraph(obj));
+window.loadGraph = guarded('loadGraph', (obj) => {
+  gate.answered('graph');
+  return loadGraph(obj);
+});
 window.loadWorkspaces = guarded('loadWorkspaces', (obj) => {
+  gate.answered('workspaces');
   picker.setWorkspaces(parseWorkspaces(obj));
   updateCurrentWorkspace();
 });
 window.setWorkspaceDot = guarded('setWorkspaceDot', (id, dot) => {
+  gate.answered('dot');
   picker.setDot(text(id), text(dot));
   updateCurrentWorkspace();
 });
-window.loadDiff = guarded('loadDiff', (obj) => loadDiff(obj));
+window.loadDiff = guarded('loadDiff', (obj) => {
+  gate.answered('diff');
+  loadDiff(obj);
+});
 
 listen(guarded('message', onResult));
 
-new ResizeObserver(() => graph.apply()).observe(graphHost);
+new ResizeObserver((entries) => {
+  const r = entries[entries.length - 1].contentRect;
+  graph.resized(r.width, r.height);
+}).observe(graphHost);
 send('ready');
 setTimeout(() => warmUp().catch((err) => console.error('layout engine failed to start', err)), 0);

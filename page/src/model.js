@@ -1,9 +1,19 @@
 // Turns whatever JSON the tool produced into the shapes the views draw. Only "nodes" with
 // "missing"/"dirty", and "workspaces" with "id", are certain; every other member is optional
 // and of unknown type, so each one is checked before use and never trusted to be a string.
+// Members are read as the object's own properties only: a member named "__proto__",
+// "constructor" or "toString" is data like any other, and nothing is read from a prototype
+// (which an object literal with a "__proto__" member would have set).
 
-function isObject(v) {
+export function isObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+const hasOwn = Object.prototype.hasOwnProperty;
+
+/** The member `name` of `obj` when it is the object's own, else undefined. */
+export function own(obj, name) {
+  return isObject(obj) && hasOwn.call(obj, name) ? obj[name] : undefined;
 }
 
 /** A member as display text: strings as they are, numbers and booleans as their text. */
@@ -25,7 +35,7 @@ function texts(v) {
   if (!Array.isArray(v)) return null;
   const out = [];
   for (const item of v) {
-    const t = isObject(item) ? text(item.id) || text(item.name) : text(item);
+    const t = isObject(item) ? text(own(item, 'id')) || text(own(item, 'name')) : text(item);
     if (t !== '') out.push(t);
   }
   return out;
@@ -38,57 +48,56 @@ export const DEFAULT_ACTIONS = ['fetch', 'log'];
  * position); duplicate keys after the first are given a suffix so the graph stays well formed.
  */
 export function parseGraph(obj) {
-  const doc = isObject(obj) ? obj : {};
-  const list = Array.isArray(doc.nodes) ? doc.nodes : [];
+  const list = own(obj, 'nodes');
   const nodes = [];
   const seen = new Set();
-  list.forEach((raw, index) => {
+  (Array.isArray(list) ? list : []).forEach((raw, index) => {
     if (!isObject(raw)) return;
-    const id = text(raw.id);
-    const name = text(raw.name) || id || `node ${index + 1}`;
-    let key = id || text(raw.name) || `#${index + 1}`;
+    const m = (name) => own(raw, name);
+    const id = text(m('id'));
+    const name = text(m('name')) || id || `node ${index + 1}`;
+    let key = id || text(m('name')) || `#${index + 1}`;
     if (seen.has(key)) {
       let n = 2;
       while (seen.has(`${key} (${n})`)) n++;
       key = `${key} (${n})`;
     }
     seen.add(key);
-    const missing = raw.missing === true;
-    const dirty = raw.dirty === true;
-    const actions = texts(raw.actions);
+    const missing = m('missing') === true;
+    const dirty = m('dirty') === true;
+    const actions = texts(m('actions'));
     nodes.push({
       key,
       id,
       name,
-      path: text(raw.path),
-      branch: text(raw.branch),
-      ahead: count(raw.ahead),
-      behind: count(raw.behind),
-      deps: texts(raw.deps) || [],
+      path: text(m('path')),
+      branch: text(m('branch')),
+      ahead: count(m('ahead')),
+      behind: count(m('behind')),
+      deps: texts(m('deps')) || [],
       actions: actions === null ? DEFAULT_ACTIONS : actions,
-      error: text(raw.error),
+      error: text(m('error')),
       missing,
       dirty,
       state: missing ? 'missing' : dirty ? 'dirty' : 'clean',
     });
   });
   // "workspace" is an object {id, name, path} from the tool; a plain text is taken as its name.
-  const ws = isObject(doc.workspace) ? doc.workspace : { name: doc.workspace };
-  const workspaceId = text(ws.id);
-  const title = text(ws.name) || workspaceId;
-  return { nodes, title, workspaceId, workspacePath: text(ws.path) };
+  const w = own(obj, 'workspace');
+  const ws = isObject(w) ? w : { name: w };
+  const workspaceId = text(own(ws, 'id'));
+  const title = text(own(ws, 'name')) || workspaceId;
+  return { nodes, title, workspaceId, workspacePath: text(own(ws, 'path')) };
 }
 
 /** The workspaces of a list; elements without a usable "id" are left out. */
 export function parseWorkspaces(obj) {
-  const doc = isObject(obj) ? obj : {};
-  const list = Array.isArray(doc.workspaces) ? doc.workspaces : [];
+  const list = own(obj, 'workspaces');
   const out = [];
-  for (const raw of list) {
-    if (!isObject(raw)) continue;
-    const id = text(raw.id);
+  for (const raw of Array.isArray(list) ? list : []) {
+    const id = text(own(raw, 'id'));
     if (id === '') continue;
-    out.push({ id, name: text(raw.name) || id });
+    out.push({ id, name: text(own(raw, 'name')) || id });
   }
   return out;
 }
@@ -101,26 +110,29 @@ export function normaliseState(state) {
 
 /**
  * The diff as groups of files: {"nodes":[{"id","files":[{"path","status","patch"}]}]}, or a
- * bare "files" array at the top.
+ * bare "files" array at the top. A file whose patch the tool cut short carries
+ * "truncated": true.
  */
 export function parseDiff(obj) {
-  const doc = isObject(obj) ? obj : {};
   const groups = [];
   const readFiles = (files) => {
     const out = [];
     if (!Array.isArray(files)) return out;
     for (const f of files) {
       if (!isObject(f)) continue;
-      out.push({ path: text(f.path) || text(f.name), oldPath: text(f.old_path), status: text(f.status), patch: text(f.patch) });
+      const m = (name) => own(f, name);
+      out.push({ path: text(m('path')) || text(m('name')), oldPath: text(m('old_path')), status: text(m('status')), patch: text(m('patch')), truncated: m('truncated') === true });
     }
     return out;
   };
-  if (Array.isArray(doc.nodes)) {
-    doc.nodes.forEach((n, i) => {
+  const nodes = own(obj, 'nodes');
+  if (Array.isArray(nodes)) {
+    nodes.forEach((n, i) => {
       if (!isObject(n)) return;
-      groups.push({ id: text(n.id) || text(n.name) || `node ${i + 1}`, files: readFiles(n.files), error: text(n.error) });
+      groups.push({ id: text(own(n, 'id')) || text(own(n, 'name')) || `node ${i + 1}`, files: readFiles(own(n, 'files')), error: text(own(n, 'error')) });
     });
   }
-  if (Array.isArray(doc.files)) groups.push({ id: '', files: readFiles(doc.files), error: '' });
+  const files = own(obj, 'files');
+  if (Array.isArray(files)) groups.push({ id: '', files: readFiles(files), error: '' });
   return groups;
 }

@@ -18,6 +18,12 @@ async function ready() {
   return opened;
 }
 
+// The host's answer to any command (the banner, shown and hidden): the page sends a command
+// again only after its last one of that kind was answered.
+async function answered(page) {
+  await hostCall(page, 'window.showError("answer","",false);window.hideError()');
+}
+
 test('toolbar buttons and their keys send their commands', async () => {
   const { page, problems } = await ready();
   const cases = [
@@ -34,6 +40,7 @@ test('toolbar buttons and their keys send their commands', async () => {
   ];
   for (const [act, expected] of cases) {
     await clearPosted(page);
+    await answered(page);
     await act();
     assert.deepEqual(await posted(page), [expected], `after ${act}`);
   }
@@ -53,6 +60,7 @@ test('commit sends the message by button or Ctrl+Enter, clears it, and refuses a
   assert.deepEqual(await posted(page), [{ action: 'commit-all', node: 'Fix the "quoted" parser \\ edge' }]);
   assert.equal(await field.inputValue(), '');
   await clearPosted(page);
+  await answered(page);
   await page.keyboard.press('Alt+m');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'commit-msg');
   await page.keyboard.type('second');
@@ -80,6 +88,7 @@ test('the workspace picker switches or clones the chosen workspace, by mouse and
   assert.equal(await page.locator('#ws-current').textContent(), 'Beta');
   assert.equal(await page.locator('#ws-current-dot').getAttribute('class'), 'dot dot-dirty');
   await clearPosted(page);
+  await answered(page);
   await page.keyboard.press('Alt+n');
   assert.equal(await page.locator('#ws-heading').textContent(), 'Clone a workspace');
   await shot(page, '07-clone-picker');
@@ -88,6 +97,7 @@ test('the workspace picker switches or clones the chosen workspace, by mouse and
   await page.keyboard.press('Enter');
   assert.deepEqual(await posted(page), [{ action: 'clone-workspace', node: 'ws-1' }]);
   await clearPosted(page);
+  await answered(page);
   await page.locator('#btn-clone').click();
   await page.keyboard.press('Escape');
   assert.equal(await page.locator('#ws-panel').isVisible(), false);
@@ -171,6 +181,8 @@ test('sign-in: masked token, Enter or the button sends it, and no trace of it st
   for (const submit of [() => page.keyboard.press('Enter'), () => page.locator('#signin-btn').click()]) {
     await clearPosted(page);
     await page.locator('#token').fill(token);
+    // The sign-in banner stays; the first sign-in is answered before the second.
+    await hostCall(page, 'window.showError("You are not logged in","Paste a `manifest:read` token from the portal to sign in:",true)');
     await submit();
     assert.deepEqual(await posted(page), [{ action: 'login', node: token }]);
     assert.equal(await page.locator('#token').inputValue(), '');

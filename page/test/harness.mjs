@@ -2,7 +2,8 @@
 // window.chrome.webview: it records every message the page posts and lets a test post
 // messages to the page.
 import { chromium } from 'playwright-core';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
@@ -48,9 +49,9 @@ function hostStub() {
 
 /**
  * A fresh page at the host's size, loaded and past its "ready". `before` runs in the page
- * ahead of its own scripts.
+ * ahead of its own scripts; `file` is another build of the page (the benchmark's).
  */
-export async function openPage(browser, { width = 900, height = 532, before } = {}) {
+export async function openPage(browser, { width = 900, height = 532, before, file = PAGE_FILE } = {}) {
   const context = await browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const problems = [];
@@ -66,7 +67,7 @@ export async function openPage(browser, { width = 900, height = 532, before } = 
   });
   await page.addInitScript(hostStub);
   if (before) await page.addInitScript(before);
-  await page.goto(pathToFileURL(PAGE_FILE).href);
+  await page.goto(pathToFileURL(file).href);
   await page.waitForFunction(() => window.__posted.length > 0);
   return { page, context, problems, warnings };
 }
@@ -170,4 +171,28 @@ export function bigDiff(bytes) {
     f++;
   }
   return { nodes };
+}
+
+/**
+ * axe-core's serious and critical violations in the page as it is now, each as
+ * "rule: selector of the first element (n elements)". axe runs in the page through the test
+ * driver, which the page's security policy does not cover; it is never part of the page.
+ * With `wholeNodesOnly`, only the graph's nodes that are wholly in view are checked: of a box
+ * cut by the edge of the view, axe takes the texts still in sight for all the box shows.
+ */
+export async function axeFaults(page, { wholeNodesOnly = false } = {}) {
+  const source = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+  await page.evaluate(source);
+  const result = await page.evaluate((whole) => {
+    let context = document;
+    if (whole) {
+      const view = document.querySelector('#graph').getBoundingClientRect();
+      const inside = (r) => r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+      context = { include: [...document.querySelectorAll('g.node')].filter((g) => inside(g.getBoundingClientRect())) };
+    }
+    return window.axe.run(context, { resultTypes: ['violations'] });
+  }, wholeNodesOnly);
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => `${v.id}: ${v.nodes[0].target.join(' ')} (${v.nodes.length})`);
 }

@@ -273,3 +273,100 @@ test('any JSON shape: missing members, wrong types, empty objects and nulls neve
   assert.deepEqual(problems, []);
   await page.context().close();
 });
+
+// The host hands each JSON block over as JSON.parse("...") of a script string literal; the
+// older form was the block itself as an object literal, where "__proto__" sets the prototype.
+test('members named __proto__, constructor or toString are data, in either form the host writes', async () => {
+  const { page, problems } = await fresh();
+  const block =
+    '{"__proto__":{"nodes":[{"id":"ghost"}],"workspace":{"name":"ghost"}},"nodes":[' +
+    '{"id":"__proto__","name":"constructor","deps":["toString"],"dirty":false,"missing":false,"__proto__":{"dirty":true,"missing":true,"actions":["commit-all"]}},' +
+    '{"id":"toString","deps":["constructor"],"missing":false,"dirty":true},' +
+    '{"id":"constructor","name":"hasOwnProperty","actions":["__proto__","valueOf"],"missing":false,"dirty":false}]}';
+  const asLiteral = (s) => JSON.stringify(s); // a script string literal of the block
+  for (const script of [`window.loadGraph(JSON.parse(${asLiteral(block)}))`, `window.loadGraph(${block})`]) {
+    await page.evaluate(
+      (s) => new Promise((done) => {
+        window.addEventListener('skelmar:graph-drawn', () => done(), { once: true });
+        (0, eval)(s);
+      }),
+      script,
+    );
+    const nodes = await nodeTexts(page);
+    assert.deepEqual(nodes.map((n) => n.key), ['__proto__', 'toString', 'constructor'], script.slice(0, 40));
+    assert.match(nodes[0].cls, /state-clean/, 'the node\'s own "__proto__" member is not read');
+    assert.match(nodes[1].cls, /state-dirty/);
+    assert.equal(await page.locator('path.edge').count(), 2, '__proto__ -> toString, toString -> constructor (by id)');
+    assert.equal(await page.locator('#ws-title').textContent(), 'Skelmar', 'no workspace from a prototype');
+  }
+  await page.locator('g.node[data-key="constructor"]').click();
+  assert.deepEqual(await page.$$eval('#details-actions button', (bs) => bs.map((b) => b.textContent)), ['__proto__', 'valueOf']);
+  await page.locator('g.node[data-key="__proto__"]').click();
+  assert.deepEqual(await page.$$eval('#details-actions button', (bs) => bs.map((b) => b.textContent)), ['fetch', 'log']);
+  const lists = [
+    `window.loadWorkspaces(JSON.parse(${asLiteral('{"__proto__":{"workspaces":[{"id":"ghost"}]},"workspaces":[{"id":"constructor","__proto__":{"name":"ghost"}},{"id":"__proto__","name":"toString"}]}')}))`,
+    `window.loadDiff(JSON.parse(${asLiteral('{"__proto__":{"files":[{"path":"ghost"}]},"nodes":[{"id":"toString","files":[{"path":"valueOf","status":"modified","patch":"+x","__proto__":{"truncated":true}}]}]}')}))`,
+  ];
+  for (const script of lists) await hostCall(page, script);
+  await frames(page);
+  assert.deepEqual(
+    await page.$$eval('#diff-scroller .row', (rs) => rs.map((r) => r.textContent)),
+    ['toString', 'modifiedvalueOf+1 −0', '+x'],
+  );
+  await page.locator('#diff-close').click();
+  await page.locator('#btn-workspaces').click();
+  assert.deepEqual(await page.$$eval('.ws-item', (items) => items.map((i) => [i.dataset.id, i.querySelector('.ws-name').textContent])), [
+    ['constructor', 'constructor'],
+    ['__proto__', 'toString'],
+  ]);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a result with "ok": false ends the busy state and says the action did not run', async () => {
+  const { page, problems } = await fresh();
+  await loadGraph(page, sampleStatus());
+  await page.locator('g.node[data-key="app"]').click();
+  for (const action of ['build', 'fetch']) await page.locator(`#details-actions button[data-action="${action}"]`).click();
+  const app = page.locator('g.node[data-key="app"]');
+  assert.match(await app.getAttribute('class'), /busy/);
+  await page.evaluate(() => window.__post('{"type":"result","node":"app","action":"build","ok":false}'));
+  assert.equal(await page.locator('#toast').textContent(), 'build did not run on app');
+  assert.equal(await page.locator('#details-actions button[data-action="build"]').isDisabled(), false);
+  assert.match(await app.getAttribute('class'), /busy/, 'fetch still runs');
+  await page.evaluate(() => window.__post(JSON.stringify({ type: 'result', node: 'app', action: 'fetch', ok: true })));
+  assert.equal(await page.locator('#toast').textContent(), 'fetch on app finished');
+  assert.doesNotMatch(await app.getAttribute('class'), /busy/);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a file whose patch the tool cut at 1 MiB says so', async () => {
+  const { page, problems } = await fresh();
+  const mib = `+${'x'.repeat(99)}\n`.repeat(1024 * 1024 / 100);
+  const diff = {
+    nodes: [
+      { id: 'app', files: [{ path: 'big.bin.txt', status: 'added', patch: mib, truncated: true }, { path: 'small.c', status: 'modified', patch: '+y\n', truncated: false }] },
+      { id: 'core', files: [{ path: 'odd.txt', status: 'added', patch: '+z\n', truncated: 'true' }] },
+    ],
+  };
+  await hostCall(page, `window.loadDiff(JSON.parse(${JSON.stringify(JSON.stringify(diff))}))`);
+  await frames(page);
+  const rows = await page.$$eval('#diff-scroller .row', (rs) => rs.slice(0, 3).map((r) => [r.className.replace('row ', ''), r.textContent]));
+  assert.deepEqual(rows, [
+    ['r-node', 'app'],
+    ['r-file', `addedbig.bin.txt+${mib.length / 101} −0`],
+    ['l-note', 'file too large; first 1 MiB shown'],
+  ]);
+  // Only a true "truncated" says so.
+  await page.locator('#diff-scroller').evaluate((s) => {
+    s.scrollTop = s.scrollHeight;
+  });
+  await frames(page);
+  const notes = await page.$$eval('#diff-scroller .l-note', (rs) => rs.map((r) => r.textContent));
+  assert.deepEqual(notes, []);
+  assert.deepEqual((await page.$$eval('#diff-scroller .row', (rs) => rs.map((r) => r.textContent))).slice(-6), ['+' + 'x'.repeat(99), 'small.c'.replace(/^/, 'modified') + '+1 −0', '+y', 'core', 'addedodd.txt+1 −0', '+z']);
+  await shot(page, '12-diff-truncated');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});

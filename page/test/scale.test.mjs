@@ -25,6 +25,15 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   // Starts at a readable scale rather than shrinking 300 boxes into the window.
   const scale = async () => Number((await page.locator('g.viewport').getAttribute('transform')).match(/scale\(([\d.]+)\)/)[1]);
   assert.ok((await scale()) >= 0.8, `scale ${await scale()}`);
+  // ... around the middle of the first layer, whose boxes are in view.
+  const firstInView = await page.evaluate(() => {
+    const boxes = [...document.querySelectorAll('g.node')].map((g) => g.getBoundingClientRect());
+    const left = Math.min(...boxes.map((r) => r.left));
+    const view = document.querySelector('#graph').getBoundingClientRect();
+    const first = boxes.filter((r) => r.left < left + 1);
+    return first.filter((r) => r.top >= view.top && r.bottom <= view.bottom && r.left >= view.left).length / first.length;
+  });
+  assert.ok(firstInView > 0.3, `${firstInView} of the first layer in view`);
   await shot(page, '08-graph-300');
   // Wheel zoom and drag pan each move the single view transform.
   const box = await page.locator('#graph').boundingBox();
@@ -96,7 +105,8 @@ test('the security policy allows only the page itself and blocks a load from els
   const { page, problems } = await openPage(browser);
   const csp = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
   assert.match(csp, /default-src 'none'/);
-  assert.match(csp, /script-src 'sha256-[^']+' 'sha256-[^']+';/);
+  // One script, the page's own; the layout worker starts from inert text, not as a script.
+  assert.match(csp, /script-src 'sha256-[^']+';/);
   assert.match(csp, /style-src 'sha256-[^']+';/);
   assert.doesNotMatch(csp, /unsafe-inline|unsafe-eval|connect-src|https?:/);
   const outcome = await page.evaluate(async () => {
@@ -135,6 +145,48 @@ test('without workers the layout engine runs on the page thread', async () => {
   assert.equal(await page.locator('g.node').count(), 5);
   assert.equal(await page.locator('path.edge').count(), 5);
   assert.ok(warnings.some((w) => w.includes('layout runs on the page thread')), warnings.join('\n'));
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a 1,000-node graph: every box and its name at once, the texts of the boxes in view in the first frame, all of them soon after', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  const status = bigStatus(1000);
+  // In the task that draws the graph: count what is there, then zoom far out, so that most
+  // boxes are in view at the next frame, before any slice of texts could run.
+  const first = await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', () => {
+      const boxes = [...document.querySelectorAll('g.node')];
+      const counts = { boxes: boxes.length, named: boxes.filter((g) => g.getAttribute('aria-label')).length, withTexts: document.querySelectorAll('g.node text.name').length };
+      for (let i = 0; i < 12; i++) document.getElementById('zoom-out').click();
+      requestAnimationFrame(() => requestAnimationFrame(() => {
+        const view = document.getElementById('graph').getBoundingClientRect();
+        const inView = boxes.filter((g) => {
+          const r = g.getBoundingClientRect();
+          return r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
+        });
+        counts.inView = inView.length;
+        counts.inViewWithTexts = inView.filter((g) => g.querySelector('text.name')).length;
+        done(counts);
+      }));
+    }, { once: true });
+    window.loadGraph(s);
+  }), status);
+  assert.equal(first.boxes, 1000);
+  assert.equal(first.named, 1000);
+  assert.ok(first.withTexts > 0 && first.withTexts < 1000, `${first.withTexts} boxes written at once`);
+  assert.ok(first.inView > Math.max(300, first.withTexts), `${first.inView} boxes in view, zoomed out`);
+  assert.equal(first.inViewWithTexts, first.inView, 'zoomed out, every box in view has its texts');
+  await shot(page, '15-graph-1000-far');
+  // Other states for every node: the boxes out of view follow shortly.
+  const other = { nodes: status.nodes.map((n, i) => ({ ...n, dirty: i % 2 === 0, missing: false, branch: 'develop' })) };
+  await page.locator('#zoom-fit').click();
+  await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(s);
+  }), other);
+  const wrong = await page.$$eval('g.node', (gs) => gs.filter((g, i) => !g.getAttribute('class').includes(i % 2 === 0 ? 'state-dirty' : 'state-clean') || g.querySelector('text.meta').textContent !== 'develop').length);
+  assert.equal(wrong, 0);
   assert.deepEqual(problems, []);
   await page.context().close();
 });

@@ -1,0 +1,14 @@
+// The layout worker's script: answers each {id, graph} with {id, result} or {id, error}. The
+// result's arrays are handed over, not copied.
+import { layeredLayout } from './layered-layout.js';
+
+self.addEventListener('message', (event) => {
+  const { id, graph } = event.data || {};
+  try {
+    const result = layeredLayout(graph);
+    const buffers = [result.x, result.y, result.points, result.offsets, result.edgeFrom, result.edgeTo].map((a) => a.buffer);
+    self.postMessage({ id, result }, buffers);
+  } catch (err) {
+    self.postMessage({ id, error: String((err && err.message) || err) });
+  }
+});

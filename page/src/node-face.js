@@ -1,0 +1,50 @@
+// What a node's box shows, and the name it has for assistive technology. The name starts with
+// exactly the text the box shows, in reading order, so that what a user sees is what a user
+// of speech input says; what the box leaves out (the whole name when it is cut, the id, the
+// counts in words) follows after it.
+
+// Node text is monospace, so a character budget keeps it inside the box.
+export const NAME_CHARS = 19;
+export const NAME_CHARS_BESIDE_STATE = 12;
+export const META_CHARS = 24;
+
+export function clip(s, max) {
+  return s.length > max ? `${s.slice(0, max - 1)}…` : s;
+}
+
+/** Ahead and behind counts, e.g. "↑2 ↓1"; empty when both are zero or unknown. */
+export function aheadBehind(node) {
+  const parts = [];
+  if (node.ahead) parts.push(`↑${node.ahead}`);
+  if (node.behind) parts.push(`↓${node.behind}`);
+  return parts.join(' ');
+}
+
+/**
+ * The texts of a node's box: name, state word (empty for a clean node without error), the
+ * line under the name (branch, or the running actions while busy) and the counts; plus the
+ * accessible label and the tooltip.
+ */
+export function nodeFace(node, busyText = '') {
+  const plain = node.state === 'clean' && !node.error;
+  const name = clip(node.name, plain ? NAME_CHARS : NAME_CHARS_BESIDE_STATE);
+  const state = node.error ? 'error' : plain ? '' : node.state;
+  const counts = busyText ? '' : aheadBehind(node);
+  const room = META_CHARS - (counts ? counts.length + 2 : 0);
+  const meta = busyText ? clip(busyText, META_CHARS) : clip(node.branch || (node.missing ? 'not cloned' : ''), room);
+  const shown = [name, state, meta, counts].filter((t) => t !== '').join(' ');
+  const more = [];
+  if (name !== node.name) more.push(node.name);
+  if (node.id && node.id !== node.name) more.push(`id ${node.id}`);
+  if (plain) more.push('clean');
+  if (node.error && node.state !== 'clean') more.push(node.state);
+  if (node.ahead) more.push(`${node.ahead} ahead`);
+  if (node.behind) more.push(`${node.behind} behind`);
+  const label = more.length ? `${shown}, ${more.join(', ')}` : shown;
+  const title = node.id && node.id !== node.name ? `${node.name} (${node.id})` : node.name;
+  return { name, state, meta, counts, label, title, error: Boolean(node.error) };
+}
+
+export function sameFace(a, b) {
+  return a.label === b.label && a.title === b.title && a.error === b.error && a.name === b.name && a.state === b.state && a.meta === b.meta && a.counts === b.counts;
+}

@@ -1,0 +1,192 @@
+// Accessibility: axe-core finds no serious or critical fault in any main state of the page,
+// every node's accessible name starts with the text its box shows, and a keyboard alone
+// reaches every command, walks the graph, runs a node's action and comes back.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, posted, clearPosted, hostCall, loadGraph, sampleStatus, bigStatus, frames, axeFaults } from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+});
+
+/** Each node box whose accessible name does not start with the texts it shows. */
+function misnamed(page) {
+  return page.$$eval('g.node', (gs) =>
+    gs
+      .map((g) => {
+        const shown = [...g.querySelectorAll('text')].map((t) => t.textContent).filter((t) => t !== '').join(' ');
+        return { key: g.dataset.key, shown, label: g.getAttribute('aria-label') || '' };
+      })
+      .filter((n) => !n.label.startsWith(n.shown) || n.label === ''),
+  );
+}
+
+test('no serious or critical axe-core fault in the graph, details, sign-in banner, diff, clone picker and workspace list', async () => {
+  const { page, problems } = await openPage(browser);
+  const status = sampleStatus();
+  status.nodes.push({ id: 'lib/a-node-with-a-name-longer-than-its-box', deps: ['core'], missing: false, dirty: true, actions: ['fetch', 'commit-all', '-x'] });
+  await loadGraph(page, status);
+  const states = {};
+  states.graph = await axeFaults(page);
+  await page.locator('g.node[data-key="lib/a-node-with-a-name-longer-than-its-box"]').click();
+  states['details with refused actions'] = await axeFaults(page);
+  await page.locator('#details-actions button[data-action="fetch"]').click();
+  states['details with a busy action'] = await axeFaults(page);
+  await page.keyboard.press('Escape');
+  await hostCall(page, 'window.showError("You are not logged in","Paste a `manifest:read` token from the portal to sign in:",true)');
+  states['sign-in banner'] = await axeFaults(page);
+  await hostCall(page, 'window.showError("No workspace cloned here","Use + Clone workspace, or run the app in a folder that is already cloned.",false)');
+  states['error banner'] = await axeFaults(page);
+  await hostCall(page, 'window.hideError()');
+  await hostCall(page, `window.loadDiff(${JSON.stringify({ nodes: [{ id: 'app', files: [{ path: 'src/main.c', status: 'modified', patch: '@@ -1 +1 @@\n-a\n+b\n' }, { path: 'big.txt', status: 'added', patch: '+x\n', truncated: true }] }, { id: 'docs', error: 'cannot read the index', files: [] }] })})`);
+  await frames(page);
+  states.diff = await axeFaults(page);
+  await page.keyboard.press('Escape');
+  await hostCall(page, 'window.loadDiff({"nodes":[]})');
+  states['empty diff'] = await axeFaults(page);
+  await page.keyboard.press('Escape');
+  await hostCall(page, 'window.loadWorkspaces({"workspaces":[{"id":"ws-1","name":"Alpha"},{"id":"ws-2"}]});window.setWorkspaceDot("ws-1","dirty");');
+  await page.keyboard.press('Alt+n');
+  states['clone picker'] = await axeFaults(page);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Alt+w');
+  states['workspace list'] = await axeFaults(page);
+  await page.keyboard.press('Escape');
+  await loadGraph(page, { nodes: [] });
+  states['empty graph'] = await axeFaults(page);
+  for (const faults of Object.values(states)) assert.deepEqual(faults, []);
+  assert.deepEqual(Object.keys(states).length, 10);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('every node is named by the texts its box shows, also while busy, after a refresh and in a large graph', async () => {
+  const { page, problems } = await openPage(browser);
+  const status = sampleStatus();
+  status.nodes.push({ id: 'x', name: 'a-name-longer-than-the-box-has-room-for', branch: 'feature/also-a-very-long-branch', ahead: 12, behind: 3, missing: false, dirty: true });
+  await loadGraph(page, status);
+  assert.deepEqual(await misnamed(page), []);
+  assert.equal(
+    await page.locator('g.node[data-key="x"]').getAttribute('aria-label'),
+    'a-name-long… dirty feature/also-a-… ↑12 ↓3, a-name-longer-than-the-box-has-room-for, id x, 12 ahead, 3 behind',
+  );
+  await page.locator('g.node[data-key="x"]').click();
+  await page.locator('#details-actions button[data-action="log"]').click();
+  assert.match(await page.locator('g.node[data-key="x"]').getAttribute('aria-label'), /^a-name-long… dirty running log…,/);
+  assert.deepEqual(await misnamed(page), []);
+  status.nodes[0].dirty = false;
+  await loadGraph(page, status);
+  assert.deepEqual(await misnamed(page), []);
+  // A large graph: once every box has its texts, every name still matches.
+  await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(s);
+  }), bigStatus(400));
+  assert.deepEqual(await misnamed(page), []);
+  assert.ok((await page.locator('g.node text').count()) >= 1600, 'all 400 boxes have their texts');
+  const whole = await page.evaluate(() => {
+    const view = document.querySelector('#graph').getBoundingClientRect();
+    return [...document.querySelectorAll('g.node')].filter((g) => {
+      const r = g.getBoundingClientRect();
+      return r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+    }).length;
+  });
+  assert.ok(whole >= 12, `${whole} boxes wholly in view to check`);
+  assert.deepEqual(await axeFaults(page, { wholeNodesOnly: true }), []);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('the keyboard alone: every command, through the graph to a node action and back', async () => {
+  const { page, problems } = await openPage(browser);
+  await loadGraph(page, sampleStatus());
+  await hostCall(page, 'window.loadWorkspaces({"workspaces":[{"id":"ws-1","name":"Alpha"},{"id":"ws-2","name":"Beta"}]})');
+  await clearPosted(page);
+  const focus = () => page.evaluate(() => {
+    const a = document.activeElement;
+    return a.id || (a.dataset && (a.dataset.key || a.dataset.action || a.dataset.id)) || a.tagName.toLowerCase();
+  });
+  const answer = () => hostCall(page, 'window.showError("answer","",false);window.hideError()');
+
+  // Tab from the top reaches every command once, then the graph and its controls.
+  const order = [];
+  for (let i = 0; i < 13; i++) {
+    await page.keyboard.press('Tab');
+    order.push(await focus());
+  }
+  assert.deepEqual(order, ['btn-refresh', 'btn-pull', 'commit-msg', 'btn-commit', 'btn-diff', 'btn-clone', 'btn-workspaces', 'app', 'find', 'zoom-in', 'zoom-out', 'zoom-fit', 'body']);
+
+  // Each command from its button, with Enter or Space.
+  const press = async (id, key, expected) => {
+    await answer();
+    await clearPosted(page);
+    await page.locator(`#${id}`).focus();
+    await page.keyboard.press(key);
+    assert.deepEqual(await posted(page), expected, id);
+  };
+  await press('btn-refresh', 'Enter', [{ action: 'refresh-status' }]);
+  await press('btn-pull', 'Space', [{ action: 'pull-all' }]);
+  await press('btn-diff', 'Enter', [{ action: 'diff-all' }]);
+  await hostCall(page, 'window.loadDiff({"nodes":[{"id":"app","files":[{"path":"a","patch":"+x"},{"path":"b","patch":"+y"}]}]})');
+  assert.equal(await focus(), 'diff-scroller');
+  await page.keyboard.press('n');
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(), 'btn-diff', 'back where the diff was asked for');
+  await answer();
+  await clearPosted(page);
+  await page.keyboard.press('Shift+Tab');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focus(), 'commit-msg');
+  await page.keyboard.type('keyboard commit');
+  await page.keyboard.press('Control+Enter');
+  assert.deepEqual(await posted(page), [{ action: 'commit-all', node: 'keyboard commit' }]);
+  await press('btn-clone', 'Enter', []);
+  assert.equal(await focus(), 'ws-1', 'the clone picker opens on the first workspace');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await posted(page), [{ action: 'clone-workspace', node: 'ws-2' }]);
+  assert.equal(await focus(), 'btn-clone');
+  await press('btn-workspaces', 'Space', []);
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await posted(page), [{ action: 'switch-workspace', node: 'ws-1' }]);
+  assert.equal(await focus(), 'btn-workspaces');
+
+  // Into the graph, along it, into a node's actions, run one, and back to the node.
+  await answer();
+  await loadGraph(page, sampleStatus());
+  await clearPosted(page);
+  await page.keyboard.press('Tab');
+  assert.equal(await focus(), 'app');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await focus(), 'core');
+  await page.keyboard.press('Enter');
+  assert.equal(await focus(), 'fetch', 'Enter opens the details on the first action');
+  await page.keyboard.press('Tab');
+  assert.equal(await focus(), 'log');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await posted(page), [{ action: 'log', node: 'core' }]);
+  assert.equal(await focus(), 'details-close', 'the busy button gives the focus to the panel');
+  await page.evaluate(() => window.__post('{"type":"result","node":"core","action":"log","ok":true}'));
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(), 'core', 'back on the node');
+  assert.equal(await page.locator('#details').isVisible(), false);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await focus(), 'btn-workspaces', 'and from the graph back to the commands');
+
+  // Sign in from the banner, then dismiss it.
+  await hostCall(page, 'window.showError("You are not logged in","Paste a token:",true)');
+  assert.equal(await focus(), 'token');
+  await clearPosted(page);
+  await page.keyboard.type('tok-123');
+  await page.keyboard.press('Enter');
+  assert.deepEqual(await posted(page), [{ action: 'login', node: 'tok-123' }]);
+  await page.keyboard.press('Escape');
+  assert.equal(await focus(), 'btn-refresh');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});

@@ -1,0 +1,34 @@
+// The page's flood rule: a command goes again only after its answer or a few seconds.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { CommandGate, ANSWER_WAIT_MS, ANSWERED_BY } from '../src/command-gate.js';
+
+test('a command waits for its answer, or for the wait to pass', () => {
+  let now = 1000;
+  const gate = new CommandGate(() => now);
+  assert.equal(gate.tryStart('pull-all'), true);
+  assert.equal(gate.tryStart('pull-all'), false, 'unanswered');
+  assert.equal(gate.tryStart('refresh-status'), true, 'other kinds are independent');
+  now += ANSWER_WAIT_MS - 1;
+  assert.equal(gate.tryStart('pull-all'), false, 'just before the wait has passed');
+  now += 1;
+  assert.equal(gate.tryStart('pull-all'), true, 'the wait has passed');
+  assert.equal(gate.tryStart('pull-all'), false, 'and it counts as sent again');
+});
+
+test('each answer frees the kinds it answers, and only those', () => {
+  const cases = [
+    ['graph', ['refresh-status', 'switch-workspace', 'login', 'pull-all', 'commit-all', 'clone-workspace'], ['diff-all']],
+    ['banner', Object.keys(ANSWERED_BY), []],
+    ['diff', ['diff-all'], ['refresh-status', 'pull-all', 'clone-workspace']],
+    ['workspaces', ['clone-workspace'], ['refresh-status', 'diff-all']],
+    ['dot', ['clone-workspace'], ['login', 'commit-all']],
+  ];
+  for (const [answer, freed, held] of cases) {
+    const gate = new CommandGate(() => 0);
+    for (const kind of Object.keys(ANSWERED_BY)) assert.equal(gate.tryStart(kind), true);
+    gate.answered(answer);
+    for (const kind of freed) assert.equal(gate.tryStart(kind), true, `${answer} frees ${kind}`);
+    for (const kind of held) assert.equal(gate.tryStart(kind), false, `${answer} leaves ${kind} waiting`);
+  }
+});

@@ -1,0 +1,91 @@
+// The layered layout on its own, without a browser: where boxes and edges go.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { layeredLayout, SPACING } from '../src/layered-layout.js';
+import { bigStatus } from './harness.mjs';
+
+const W = 190;
+const H = 58;
+
+function lay(n, edges) {
+  return layeredLayout({ n, edges, nodeW: W, nodeH: H });
+}
+
+function polyline(r, e) {
+  const pts = [];
+  for (let k = r.offsets[e]; k < r.offsets[e + 1]; k += 2) pts.push([r.points[k], r.points[k + 1]]);
+  return pts;
+}
+
+function edgesOf(status) {
+  const index = new Map(status.nodes.map((x, i) => [x.id, i]));
+  const edges = [];
+  status.nodes.forEach((x, i) => x.deps.forEach((d) => edges.push([i, index.get(d)])));
+  return edges;
+}
+
+test('a large graph: layers left of their dependencies, no overlapping boxes, edges that end on their boxes and pass between the others', () => {
+  const status = bigStatus(300);
+  const n = status.nodes.length;
+  const r = lay(n, edgesOf(status));
+  const columns = new Map();
+  for (let i = 0; i < n; i++) {
+    assert.ok(r.x[i] >= SPACING.padding && r.y[i] >= SPACING.padding - 1e-9, `node ${i} inside the padding`);
+    assert.ok(r.x[i] + W <= r.width && r.y[i] + H <= r.height + 1e-9, `node ${i} inside the size`);
+    if (!columns.has(r.x[i])) columns.set(r.x[i], []);
+    columns.get(r.x[i]).push(r.y[i]);
+  }
+  for (const ys of columns.values()) {
+    ys.sort((a, b) => a - b);
+    for (let k = 1; k < ys.length; k++) assert.ok(ys[k] - ys[k - 1] >= H + SPACING.nodeGap - 1e-6, 'boxes of a layer keep their gap');
+  }
+  assert.ok(r.edgeFrom.length > n, 'the generator makes more edges than nodes');
+  for (let e = 0; e < r.edgeFrom.length; e++) {
+    const a = r.edgeFrom[e];
+    const b = r.edgeTo[e];
+    assert.ok(r.x[a] < r.x[b], `edge ${a}->${b} runs to the right (the generator makes no cycle)`);
+    const pts = polyline(r, e);
+    assert.deepEqual(pts[0], [r.x[a] + W, r.y[a] + H / 2], 'starts on the right side of its node');
+    assert.deepEqual(pts[pts.length - 1], [r.x[b], r.y[b] + H / 2], 'ends on the left side of its dependency');
+    // Between its ends, every straight run through a layer keeps clear of that layer's boxes.
+    for (let k = 1; k + 2 < pts.length; k += 2) {
+      const [x0, y0] = pts[k];
+      assert.equal(pts[k + 1][1], y0, 'passes a layer straight');
+      for (const top of columns.get(x0) || []) assert.ok(y0 <= top - SPACING.passGap + 1e-6 || y0 >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
+    }
+  }
+});
+
+test('small cases: nothing, one node, repeats, self references, unknown indices and cycles', () => {
+  const cases = [
+    { name: 'empty', n: 0, edges: [], drawn: [], size: [0, 0] },
+    { name: 'one node', n: 1, edges: [], drawn: [], size: [W + 2 * SPACING.padding, H + 2 * SPACING.padding] },
+    { name: 'repeat and self', n: 2, edges: [[0, 1], [0, 1], [1, 1]], drawn: [[0, 1]] },
+    { name: 'out of range', n: 2, edges: [[0, 2], [-1, 0], [0, 1]], drawn: [[0, 1]] },
+    { name: 'two-cycle', n: 2, edges: [[0, 1], [1, 0]], drawn: [[0, 1], [1, 0]] },
+    { name: 'three-cycle', n: 3, edges: [[0, 1], [1, 2], [2, 0]], drawn: [[0, 1], [1, 2], [2, 0]] },
+  ];
+  for (const c of cases) {
+    const r = lay(c.n, c.edges);
+    const drawn = [...r.edgeFrom].map((a, e) => [a, r.edgeTo[e]]);
+    assert.deepEqual(drawn, c.drawn, c.name);
+    if (c.size) assert.deepEqual([r.width, r.height], c.size, c.name);
+    for (let e = 0; e < drawn.length; e++) {
+      const [a, b] = drawn[e];
+      const pts = polyline(r, e);
+      const onBox = ([px, py], v) => (px === r.x[v] || px === r.x[v] + W) && py === r.y[v] + H / 2;
+      assert.ok(onBox(pts[0], a) && onBox(pts[pts.length - 1], b), `${c.name}: edge ${a}->${b} runs from box to box`);
+    }
+  }
+});
+
+test('crossings are taken out where an order without them exists, and the result does not depend on chance', () => {
+  // Two chains given in an order that crosses them: a->b and c->d with the targets swapped.
+  const r = lay(4, [[0, 3], [1, 2]]);
+  assert.equal(Math.sign(r.y[0] - r.y[1]), Math.sign(r.y[3] - r.y[2]), 'the chains do not cross');
+  // A chain is drawn as a straight line.
+  const chain = lay(3, [[0, 1], [1, 2]]);
+  assert.deepEqual([...chain.y], [chain.y[0], chain.y[0], chain.y[0]]);
+  const status = bigStatus(120, 3);
+  assert.deepEqual(lay(120, edgesOf(status)), lay(120, edgesOf(status)));
+});
