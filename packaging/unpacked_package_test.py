@@ -109,10 +109,11 @@ class PackageContentsTest(unittest.TestCase):
         with open(os.path.join(ROOT, "usr/share/doc/skelmar-ide/copyright")) as f:
             copyright_text = f.read()
         with open(os.path.join(HERE, "..", "page", "package.json")) as f:
-            bundled = json.load(f).get("dependencies", {})
-        self.assertTrue(bundled)
-        for name in bundled:
-            self.assertIn("\nFiles: page/node_modules/%s/*\n" % name, copyright_text)
+            bundled = set(json.load(f).get("dependencies", {}))
+        # Every package the page bundles has its stanza, and no stanza names
+        # a package that is no longer bundled.
+        named = set(re.findall(r"\nFiles: page/node_modules/([^/\n]+)/\*\n", copyright_text))
+        self.assertEqual(named, bundled)
 
 
 class UnpackedDemoTest(demo_test.DemoTest):
