@@ -4,7 +4,9 @@ from skelmar-ide-windows-x64.zip into a folder whose name has a blank and a
 WebView2 runtime, so the window must say so in its page area and otherwise
 work: caption and size read through its X11 window, the status line, a
 screenshot, and a close request of the window manager ending the program with
-exit code 0 within a second. Then the same without WebView2Loader.dll."""
+exit code 0 within a second. Then the same without WebView2Loader.dll, and
+at 150 % scale (Wine's DPI set to 144), where everything is half as large
+again."""
 
 import os
 import re
@@ -21,7 +23,7 @@ from harness import read_lines, wait_until
 CAPTION = "Skelmar IDE (POC) - standalone host"
 ZIP_FILES = ["skelmar-ide/NOTICE.txt", "skelmar-ide/WebView2Loader.dll", "skelmar-ide/skelmar-ide.exe",
              "skelmar-ide/workspace-graph.html"]
-SCREEN = (1280, 800)
+SCREEN = (1920, 1200)  # room for the window at 150 %
 CLIENT = (900, 560)
 STATUS_HEIGHT = 28
 
@@ -47,8 +49,7 @@ def colours(png, x, y, width, height):
 class WineWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # One display for both runs: Wine's desktop process stays bound to it.
-        cls.session = harness.Session("wine")
+        cls.session = harness.Session("wine", screen="%dx%dx24" % SCREEN)
         env = cls.session.env
         env["WINEDEBUG"] = "-all"
         cls.own_prefix = None
@@ -66,6 +67,21 @@ class WineWindowTest(unittest.TestCase):
             subprocess.run(["wineserver", "-k"], env=cls.session.env)
             shutil.rmtree(cls.own_prefix, ignore_errors=True)
         cls.session.close()
+
+    def setUp(self):
+        self.restart_wine()
+
+    def restart_wine(self):
+        """A new Wine server for the prefix. A server keeps the screen size and
+        the DPI that its first window found, so each run starts one of its
+        own on this display. Nothing else runs in the prefix meanwhile: the
+        test runs alone."""
+        quiet = dict(env=self.session.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
+        # The server outlives this call: it must hold none of the test's pipes.
+        subprocess.run(["wineserver", "-p"], check=True, **quiet)
 
     def unpack(self, name):
         """The zip unpacked into a new folder `name`; returns the program's folder."""
@@ -85,30 +101,32 @@ class WineWindowTest(unittest.TestCase):
         self.addCleanup(harness.stop, process)
         return process, status
 
-    def check_window(self, process, status, status_text, shot_name):
+    def check_window(self, process, status, status_text, shot_name, scale=1.0):
         window = self.session.window_of("^" + re.escape(CAPTION) + "$", timeout=90)
         self.assertRegex(self.session.xprop(window, "WM_NAME"), r'^WM_NAME\(\w+\) = "%s"$' % re.escape(CAPTION))
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "%s"' % CAPTION, self.session.xprop(window, "_NET_WM_NAME"))
         # Wine's X11 window is the client area; the whole window, title bar
         # included, is centred, so the client area sits centred across and
         # somewhat below the middle.
+        width, height, status_height = (round(n * scale) for n in CLIENT + (STATUS_HEIGHT,))
         geometry = self.session.run(["xdotool", "getwindowgeometry", window]).stdout
-        self.assertIn("Geometry: %dx%d" % CLIENT, geometry)
+        self.assertIn("Geometry: %dx%d" % (width, height), geometry)
         x, y = map(int, re.search(r"Position: (\d+),(\d+)", geometry).groups())
-        self.assertEqual(x, (SCREEN[0] - CLIENT[0]) // 2)
-        self.assertTrue((SCREEN[1] - CLIENT[1]) // 2 <= y <= (SCREEN[1] - CLIENT[1]) // 2 + 40, geometry)
+        self.assertEqual(x, (SCREEN[0] - width) // 2)
+        self.assertTrue((SCREEN[1] - height) // 2 <= y <= (SCREEN[1] - height) // 2 + 60, geometry)
 
         wait_until(lambda: read_lines(status)[-1:] == [status_text], 30, "the status text %r" % status_text)
         self.assertEqual(read_lines(status), ["  ready", status_text])
         time.sleep(0.5)  # let the window paint
         shot = self.session.screenshot(shot_name)
-        bottom = y + CLIENT[1]
+        bottom = y + height
         # The status line: near-black with lime text from the left.
         self.assertEqual(pixel(shot, x + 3, bottom - 2), "121212")
-        self.assertEqual(pixel(shot, x + CLIENT[0] - 5, bottom - STATUS_HEIGHT + 1), "121212")
-        self.assertIn("00FF00", colours(shot, x, bottom - STATUS_HEIGHT, 300, STATUS_HEIGHT))
+        self.assertEqual(pixel(shot, x + width - 5, bottom - status_height), "121212")
+        self.assertEqual(pixel(shot, x + width - 5, bottom - status_height - 1), "000000")
+        self.assertIn("00FF00", colours(shot, x, bottom - status_height, 300, status_height))
         # The page area: black, with the message's light text near the top left.
-        self.assertEqual(pixel(shot, x + CLIENT[0] - 5, bottom - STATUS_HEIGHT - 5), "000000")
+        self.assertEqual(pixel(shot, x + width - 5, bottom - status_height - 5), "000000")
         self.assertNotEqual(colours(shot, x + 20, y + 20, 500, 60) - {"000000"}, set(), "the page message")
 
         asked = time.monotonic()
@@ -130,6 +148,22 @@ class WineWindowTest(unittest.TestCase):
         os.remove(os.path.join(app, "WebView2Loader.dll"))
         process, status = self.start(app, self.session.path("work space #2"))
         self.check_window(process, status, "  WebView2Loader.dll not found next to the app", "windows-no-loader")
+
+    def test_at_150_percent_everything_is_half_as_large_again(self):
+        # Wine has one DPI for the whole display, from the prefix's registry,
+        # read by a new server.
+        self.set_dpi(144)
+        self.addCleanup(self.set_dpi, 96)
+        self.restart_wine()
+        app = self.unpack("Skelmar IDE #3")
+        process, status = self.start(app, self.session.path("work space #3"))
+        self.check_window(process, status, "  WebView2 runtime not installed", "windows-150-percent", scale=1.5)
+
+    def set_dpi(self, dpi):
+        done = subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                               "REG_DWORD", "/d", str(dpi), "/f"], env=self.session.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(done.returncode, 0)
 
 
 if __name__ == "__main__":
