@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/win32/webview2.h"
+#include "shell/win32/webview2_sdk.h"
 
 namespace brenwick {
 

@@ -165,14 +165,16 @@ void TWebView2BrowserControl::SetUpView() {
   }
 
   // Settings in the safe form: the page reaches the host only by web
-  // messages; no host objects, no browser menus, status bubbles, keys
-  // (reload, zoom, developer tools, find), developer tools or remembered form
-  // entries (the sign-in token is typed into the page).
+  // messages; no host objects, no browser menus, script dialogs (the page
+  // uses none), status bubbles, keys (reload, zoom, developer tools, find),
+  // developer tools or remembered form entries (the sign-in token is typed
+  // into the page).
   TComPtr<ICoreWebView2Settings> settings;
   if (SUCCEEDED(FView->get_Settings(settings.Receive())) && settings) {
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_IsWebMessageEnabled(TRUE);
     settings->put_AreDefaultContextMenusEnabled(FALSE);
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
     settings->put_IsStatusBarEnabled(FALSE);
     settings->put_AreDevToolsEnabled(kDevToolsEnabled);
     if (const auto settings3 = QueryAs<ICoreWebView2Settings3>(settings.Get())) {

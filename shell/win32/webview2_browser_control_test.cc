@@ -85,6 +85,7 @@ TEST_F(WebView2BrowserControl, CreatesTheBrowserAsynchronouslyInTheSafeFormAndTh
       {"AreHostObjectsAllowed", FALSE},
       {"IsWebMessageEnabled", TRUE},
       {"AreDefaultContextMenusEnabled", FALSE},
+      {"AreDefaultScriptDialogsEnabled", FALSE},
       {"IsStatusBarEnabled", FALSE},
 #ifdef NDEBUG
       {"AreDevToolsEnabled", FALSE},

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "shell/win32/browser_failure.h"
-#include "shell/win32/webview2.h"
+#include "shell/win32/webview2_sdk.h"
 
 namespace brenwick {
 

@@ -92,6 +92,9 @@ class TFakeSettings final : public TFake<TStubICoreWebView2Settings4> {
   HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override {
     return Set("AreDefaultContextMenusEnabled", v);
   }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL v) override {
+    return Set("AreDefaultScriptDialogsEnabled", v);
+  }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override { return Set("IsStatusBarEnabled", v); }
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { return Set("AreDevToolsEnabled", v); }
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
