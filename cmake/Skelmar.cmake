@@ -13,14 +13,20 @@ if(SKELMAR_SANITIZE)
   add_link_options(-fsanitize=${SKELMAR_SANITIZE})
 endif()
 
-# skelmar_add_test(NAME SOURCES... [LIBS ...] [ARGS ...] [TIMEOUT s])
-# One test executable per area, run by CTest as one test.
+# skelmar_add_test(NAME SOURCES... [LIBS ...] [ARGS ...] [TIMEOUT s] [LAUNCHER command...])
+# One test executable per area, run by CTest as one test. A LAUNCHER (such as
+# xvfb-run for a test that needs a display) runs the test program, under the
+# cross build's emulator where there is one.
 function(skelmar_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SKELMAR_TEST_BIN_DIR})
   target_link_libraries(${name} PRIVATE skelmar_warnings GTest::gtest GTest::gtest_main ${T_LIBS})
-  add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  if(T_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}> ${T_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
+  endif()
   if(T_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
   else()

@@ -1,16 +1,14 @@
 #include "shell/gtk/gtk_status_line.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "shell/window_look.h"
 
 namespace brenwick {
 
 TGtkStatusLine::TGtkStatusLine()
     : FBox(gtk_event_box_new()), FLabel(gtk_label_new("  ready")) {
-  if (const char* file = std::getenv(kTestReadoutVariable)) FReadout = file;
   // The event box paints its own background (the CSS of host_window.cc).
   gtk_widget_set_name(FBox, "status-line");
-  gtk_widget_set_size_request(FBox, -1, 28);
+  gtk_widget_set_size_request(FBox, -1, kStatusLineHeight);
   gtk_label_set_xalign(GTK_LABEL(FLabel), 0.0f);
   gtk_label_set_yalign(GTK_LABEL(FLabel), 0.5f);
   gtk_label_set_single_line_mode(GTK_LABEL(FLabel), TRUE);
@@ -23,13 +21,7 @@ void TGtkStatusLine::SetText(const std::string& text) {
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   gtk_label_set_text(GTK_LABEL(FLabel), valid);
   g_free(valid);
-  if (!FReadout.empty()) {
-    if (FILE* out = std::fopen(FReadout.c_str(), "ab")) {
-      std::fwrite(text.data(), 1, text.size(), out);
-      std::fputc('\n', out);
-      std::fclose(out);
-    }
-  }
+  FReadout.Append(text);
 }
 
 }  // namespace brenwick

@@ -5,17 +5,13 @@
 
 #include <string>
 
+#include "shell/status_readout.h"
 #include "view/browser_control.h"
 
 namespace brenwick {
 
 class TGtkStatusLine final : public IStatusLine {
  public:
-  // Name of the test-only readout: when this environment variable names a
-  // file, every text set is appended to it as one line. End-to-end tests use
-  // it to read the status line; a normal run never sets it.
-  static constexpr const char* kTestReadoutVariable = "SKELMAR_IDE_TEST_STATUS_FILE";
-
   TGtkStatusLine();
   TGtkStatusLine(const TGtkStatusLine&) = delete;
   TGtkStatusLine& operator=(const TGtkStatusLine&) = delete;
@@ -28,7 +24,7 @@ class TGtkStatusLine final : public IStatusLine {
  private:
   GtkWidget* FBox;
   GtkWidget* FLabel;
-  std::string FReadout;
+  TStatusReadout FReadout;  // test-only: see status_readout.h
 };
 
 }  // namespace brenwick

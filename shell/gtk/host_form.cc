@@ -5,7 +5,7 @@
 
 #include "operations/ui_queue.h"
 #include "shell/gtk/page_address.h"
-#include "shell/standalone_context.h"
+#include "shell/host_start.h"
 
 namespace brenwick {
 
@@ -17,19 +17,14 @@ THostForm::THostForm() {
 }
 
 void THostForm::FormCreate() {
-  const std::string pagePath = ProgramFolder() + kPageFileName;
-
-  FView = std::make_unique<TBrenwickFrame>(FWindow.Browser(), FWindow.StatusLine(),
-                                           TUiQueue::Process());
-  TBrenwickFrame& view = *FView;
-  FWindow.Browser().OnMessage(
-      [&view](const std::optional<std::string>& message) { view.EdgeWebMessageReceived(message); });
-  FWindow.Browser().OnNotice([&view](const std::string& text) { view.SetStatus(text); });
-
-  const std::string workspace = CurrentFolder();
-  const std::string address = FileAddress(pagePath);
-  FView->SetContext(std::make_shared<TStandaloneContext>(workspace, address));
-  FView->Activate();
+  THostStart start;
+  start.FileAddress = FileAddress;
+  TWebKitBrowserControl& browser = FWindow.Browser();
+  start.Connect = [&browser](TBrenwickFrame& view) {
+    browser.OnMessage([&view](const std::optional<std::string>& message) { view.EdgeWebMessageReceived(message); });
+    browser.OnNotice([&view](const std::string& text) { view.SetStatus(text); });
+  };
+  FView = StartHostView(browser, FWindow.StatusLine(), start);
 }
 
 }  // namespace brenwick

@@ -10,8 +10,6 @@
 
 namespace brenwick {
 
-inline constexpr const char* kPageFileName = "workspace-graph.html";
-
 class THostForm {
  public:
   // Creates the window; its creation handler FormCreate runs inside, before

@@ -43,10 +43,10 @@ THostWindow::THostWindow()
   ApplyStyle();
   gtk_widget_set_name(FWindow, "host-window");
   gtk_window_set_title(GTK_WINDOW(FWindow), kWindowCaption);
-  gtk_window_set_default_size(GTK_WINDOW(FWindow), 900, 560);
+  gtk_window_set_default_size(GTK_WINDOW(FWindow), kClientWidth, kClientHeight);
   // GTK turns the size request of the window into the window manager's
   // minimum-size hint.
-  gtk_widget_set_size_request(FWindow, 680, 420);
+  gtk_widget_set_size_request(FWindow, kMinWindowWidth, kMinWindowHeight);
   gtk_window_set_position(GTK_WINDOW(FWindow), GTK_WIN_POS_CENTER);
   gtk_window_set_resizable(GTK_WINDOW(FWindow), TRUE);
 

@@ -7,10 +7,9 @@
 
 #include "shell/gtk/gtk_status_line.h"
 #include "shell/gtk/webkit_browser_control.h"
+#include "shell/window_look.h"
 
 namespace brenwick {
-
-inline constexpr const char* kWindowCaption = "Skelmar IDE (POC) - standalone host";
 
 class THostWindow {
  public:

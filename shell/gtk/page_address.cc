@@ -1,7 +1,6 @@
 #include "shell/gtk/page_address.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 namespace brenwick {
 
@@ -10,15 +9,6 @@ std::string FileAddress(const std::string& path) {
   if (!uri) return {};
   std::string out = uri;
   g_free(uri);
-  return out;
-}
-
-std::string CurrentFolder() {
-  // getcwd, not $PWD: the folder as the system knows it.
-  char* cwd = getcwd(nullptr, 0);
-  if (!cwd) return {};
-  std::string out = cwd;
-  free(cwd);
   return out;
 }
 

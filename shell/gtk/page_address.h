@@ -10,8 +10,4 @@ namespace brenwick {
 // when the path is not absolute.
 std::string FileAddress(const std::string& path);
 
-// The current directory of the process, without a trailing separator except
-// at the root; empty when the system does not tell.
-std::string CurrentFolder();
-
 }  // namespace brenwick

@@ -68,7 +68,8 @@ def read_lines(path):
 class Session:
     """A temporary folder with private XDG folders, and an Xvfb display."""
 
-    def __init__(self, name):
+    def __init__(self, name, screen="1280x800x24"):
+        self.screen = screen
         self.root = tempfile.mkdtemp(prefix="skelmar-e2e-%s-" % name)
         self.env = dict(os.environ)
         for var, sub in (("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
@@ -92,7 +93,7 @@ class Session:
     def _start_display(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp",
              "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)

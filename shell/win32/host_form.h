@@ -1,0 +1,42 @@
+// The main window of the stand-alone host on Windows: the workspace view with
+// its page and status line, set up for the program's own folder and the
+// current directory.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "operations/ui_queue.h"
+#include "shell/win32/host_window.h"
+#include "view/brenwick_frame.h"
+
+namespace brenwick {
+
+class THostForm {
+ public:
+  // Seams for the tests; empty for the program.
+  struct TSeams {
+    TWebView2BrowserControl::TSeams Browser;
+    TBrenwickFrame::THooks Frame;
+  };
+
+  // Creates the window; its creation handler FormCreate runs inside, before
+  // the window is shown.
+  explicit THostForm(HINSTANCE instance, TUiQueue& queue = TUiQueue::Process(), TSeams seams = {});
+  THostForm(const THostForm&) = delete;
+  THostForm& operator=(const THostForm&) = delete;
+
+  void Show(int showCommand) { FWindow.Show(showCommand); }
+  THostWindow& Window() { return FWindow; }
+  TBrenwickFrame& View() { return *FView; }
+
+ private:
+  void FormCreate(TBrenwickFrame::THooks hooks);
+
+  TUiQueue& FQueue;
+  THostWindow FWindow;
+  std::unique_ptr<TBrenwickFrame> FView;
+};
+
+}  // namespace brenwick

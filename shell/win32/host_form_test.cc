@@ -1,0 +1,192 @@
+#include "shell/win32/host_form.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "operations/testing/frame_harness.h"
+#include "operations/testing/test_env.h"
+#include "shell/browser_data_folder.h"
+#include "shell/host_start.h"
+#include "shell/standalone_context.h"
+#include "shell/win32/file_address.h"
+#include "shell/win32/testing/webview2_fakes.h"
+#include "shell/window_look.h"
+#include "text/wide.h"
+
+namespace brenwick {
+namespace {
+
+using testing::TFakeRuntime;
+using testing::TFakeView;
+using testing::TScenarioRule;
+using testing::TScenarioRunner;
+using Clock = std::chrono::steady_clock;
+
+// The whole window with the real frame: only the browser is a fake, and the
+// tool is answered in the process.
+class HostForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const std::string temp = testing::MakeTempFolder("skelmar-form-temp-");
+    testing::SetEnv("TMP", temp);
+    testing::SetEnv("TEMP", temp);
+  }
+
+  // `rules` answer the tool's calls.
+  void Create(std::vector<TScenarioRule> rules = {}) {
+    THostForm::TSeams seams;
+    seams.Browser.CreateEnvironment = Runtime.Factory();
+    seams.Browser.OpenExternal = [](const std::string&) {};
+    seams.Frame.CreateRunner = [this, rules](const std::string&, const std::string& folder) {
+      Runner = std::make_shared<TScenarioRunner>(rules, folder);
+      return Runner;
+    };
+    // Never destroyed: a worker still running after the test may queue to it.
+    Queue = new TUiQueue;
+    Form = std::make_unique<THostForm>(GetModuleHandleW(nullptr), *Queue, seams);
+  }
+
+  void TearDown() override {
+    Form.reset();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+  }
+
+  // Runs the message loop until `done` holds; false when the time ran out.
+  static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+      Sleep(1);
+    }
+    return true;
+  }
+
+  std::string Status() { return ToUtf8(Form->Window().StatusLine().Text()); }
+
+  TFakeRuntime Runtime;
+  TUiQueue* Queue = nullptr;
+  std::shared_ptr<TScenarioRunner> Runner;
+  std::unique_ptr<THostForm> Form;
+};
+
+int Scaled(int pixels, HWND window) { return MulDiv(pixels, static_cast<int>(GetDpiForWindow(window)), 96); }
+
+TEST_F(HostForm, StartsWithItsCaptionSizesAndStatusLineAndOpensThePage) {
+  Create();
+  const HWND window = Form->Window().Handle();
+  wchar_t caption[128];
+  GetWindowTextW(window, caption, 128);
+  EXPECT_EQ(ToUtf8(caption), kWindowCaption);
+
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, Scaled(kClientWidth, window));
+  EXPECT_EQ(client.bottom, Scaled(kClientHeight, window));
+  MINMAXINFO limits = {};
+  SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  EXPECT_EQ(limits.ptMinTrackSize.x, Scaled(kMinWindowWidth, window));
+  EXPECT_EQ(limits.ptMinTrackSize.y, Scaled(kMinWindowHeight, window));
+  // Centred in the work area.
+  RECT frame;
+  GetWindowRect(window, &frame);
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  EXPECT_LE(std::abs((frame.left - monitor.rcWork.left) - (monitor.rcWork.right - frame.right)), 1);
+  EXPECT_LE(std::abs((frame.top - monitor.rcWork.top) - (monitor.rcWork.bottom - frame.bottom)), 1);
+
+  // The status line: the bottom 28 pixels, the whole width.
+  const HWND status = Form->Window().StatusLine().Handle();
+  RECT line;
+  GetWindowRect(status, &line);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&line), 2);
+  EXPECT_EQ(line.left, 0);
+  EXPECT_EQ(line.right, client.right);
+  EXPECT_EQ(line.bottom, client.bottom);
+  EXPECT_EQ(line.bottom - line.top, Scaled(kStatusLineHeight, window));
+  EXPECT_EQ(Status(), "  ready");
+
+  // The browser: its data folder, then the page next to the program.
+  ASSERT_EQ(Runtime.DataFolders.size(), 1u);
+  EXPECT_EQ(ToUtf8(Runtime.DataFolders[0]), BrowserDataFolder());
+  TFakeView& view = Runtime.CompleteAll();
+  EXPECT_EQ(view.Navigations, std::vector<std::wstring>{ToWide(FileAddress(ProgramFolder() + kPageFileName))});
+  EXPECT_EQ(view.Navigations[0].rfind(L"file:///", 0), 0u);
+  // It fills the area above the status line.
+  const RECT& bounds = Runtime.Controller().Bounds;
+  EXPECT_EQ(bounds.right, client.right);
+  EXPECT_EQ(bounds.bottom, line.top);
+  EXPECT_EQ(bounds.top, 0);
+}
+
+TEST_F(HostForm, WithoutABrowserThePageAreaSaysWhyAndClosingStillWorks) {
+  Runtime.ImmediateFailure = TBrowserFailure{TBrowserFault::RuntimeMissing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)};
+  Create();
+  const TBrowserFailureText expected = DescribeBrowserFailure(*Runtime.ImmediateFailure);
+  EXPECT_EQ(ToUtf8(Form->Window().PageMessage()), expected.Page);
+  EXPECT_EQ(Status(), "  WebView2 runtime not installed");
+
+  PostMessageW(Form->Window().Handle(), WM_CLOSE, 0, 0);
+  MSG message;
+  int quit = -1;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  quit = static_cast<int>(message.wParam);
+  EXPECT_EQ(quit, 0);
+  EXPECT_TRUE(Queue->IsShutDown());
+}
+
+TEST_F(HostForm, OnlyThePagesMessagesReachTheFrameAndItsAnswerReachesThePage) {
+  Create({{"workspace Build It", "\n  built: 3 targets\n"}});
+  TFakeView& view = Runtime.CompleteAll();
+  const std::wstring page = view.Navigations.at(0);
+  view.Source = page;
+
+  view.PostFromPage(L"file:///C:/elsewhere.html", L"{\"action\":\"Build It\",\"node\":\"x\"}");
+  view.PostFromPage(page, L"{\"action\":\"Build It\",\"node\":\"n \\\"1\\\"\"}");
+  EXPECT_EQ(Status(), "  running: skelmar workspace Build It ...");
+  ASSERT_TRUE(PumpUntil([&] { return !view.Posts.empty(); })) << Status();
+  EXPECT_EQ(view.Posts, std::vector<std::wstring>{
+                            L"{\"type\":\"result\",\"node\":\"n \\\"1\\\"\",\"action\":\"Build It\",\"ok\":true}"});
+  EXPECT_EQ(Status(), "  Build It(n \"1\")  ->    built: 3 targets");
+  ASSERT_EQ(Runner->Calls().size(), 1u);
+  EXPECT_EQ(Runner->Calls()[0].Args, (std::vector<std::string>{"workspace", "Build It"}));
+}
+
+TEST_F(HostForm, ClosingEndsTheLoopAtOnceWhileAToolRunsAndItsResultIsDropped) {
+  TScenarioRule slow{"workspace clone", "Summary: late\n"};
+  slow.DelayMs = 3000;
+  Create({slow});
+  TFakeView& view = Runtime.CompleteAll();
+  view.Source = view.Navigations.at(0);
+  view.PostFromPage(view.Source, L"{\"action\":\"clone-workspace\",\"node\":\"big\"}");
+  EXPECT_EQ(Status(), "  cloning workspace big ...");
+  ASSERT_TRUE(PumpUntil([&] { return Runner->Calls().size() == 1; }));
+
+  const auto asked = Clock::now();
+  PostMessageW(Form->Window().Handle(), WM_CLOSE, 0, 0);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+  EXPECT_LT(took.count(), 1000);
+  EXPECT_EQ(Runtime.Controller().Closed, 1);
+  EXPECT_TRUE(Queue->IsShutDown());
+  // The tool ends later; its completion is dropped.
+  Sleep(3200);
+  EXPECT_EQ(Queue->RunPending(), 0u);
+  EXPECT_EQ(Status(), "  cloning workspace big ...");
+}
+
+}  // namespace
+}  // namespace brenwick

@@ -1,0 +1,318 @@
+#include "shell/win32/webview2_browser_control.h"
+
+#include <shellapi.h>
+
+#include "shell/navigation_lock.h"
+#include "shell/standalone_context.h"
+#include "shell/win32/com_handler.h"
+#include "text/wide.h"
+
+namespace brenwick {
+
+namespace {
+
+#ifdef NDEBUG
+constexpr BOOL kDevToolsEnabled = FALSE;
+#else
+constexpr BOOL kDevToolsEnabled = TRUE;
+#endif
+
+void OpenInSystemBrowser(const std::string& address) {
+  ShellExecuteW(nullptr, L"open", ToWide(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+using TSelf = std::weak_ptr<TWebView2BrowserControl*>;
+
+}  // namespace
+
+template <class THandler, class TMethod>
+TComPtr<THandler> TWebView2BrowserControl::EventHandler(TMethod method) {
+  // A view dropped after its browser process died, or closed, may still
+  // report; only the current one is heard.
+  return MakeHandler<THandler>(
+      [self = TSelf(FSelf), generation = FGeneration, method](ICoreWebView2*, auto* args) -> HRESULT {
+        const auto alive = self.lock();
+        if (!alive || !*alive) return S_OK;
+        TWebView2BrowserControl& control = **alive;
+        if (control.FClosed || control.FGeneration != generation || !control.FView) return S_OK;
+        return (control.*method)(args);
+      });
+}
+
+TWebView2BrowserControl::TWebView2BrowserControl(HWND parent, TUiQueue& queue, TSeams seams)
+    : FSelf(std::make_shared<TWebView2BrowserControl*>(this)),
+      FParent(parent),
+      FQueue(queue),
+      FSeams(std::move(seams)) {
+  if (!FSeams.CreateEnvironment) FSeams.CreateEnvironment = LoaderEnvironmentFactory(ToWide(ProgramFolder()));
+  if (!FSeams.OpenExternal) FSeams.OpenExternal = OpenInSystemBrowser;
+}
+
+TWebView2BrowserControl::~TWebView2BrowserControl() {
+  Close();
+  FSelf.reset();
+}
+
+void TWebView2BrowserControl::SetBounds(const RECT& bounds) {
+  FBounds = bounds;
+  if (FController) FController->put_Bounds(bounds);
+}
+
+void TWebView2BrowserControl::SetVisible(bool visible) {
+  FVisible = visible;
+  if (FController) FController->put_IsVisible(visible ? TRUE : FALSE);
+}
+
+void TWebView2BrowserControl::ParentMoved() {
+  if (FController) FController->NotifyParentWindowPositionChanged();
+}
+
+void TWebView2BrowserControl::TakeFocus() {
+  if (FController) FController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void TWebView2BrowserControl::Close() {
+  FClosed = true;
+  ++FGeneration;
+  DropBrowser();
+}
+
+void TWebView2BrowserControl::SetUserDataFolder(const std::string& folder) {
+  if (!FCreating && !FView) FDataFolder = ToWide(folder);
+}
+
+void TWebView2BrowserControl::Navigate(const std::string& address) {
+  if (FClosed || FFailed) return;
+  FPageAddress = address;
+  if (FView) {
+    FView->Navigate(ToWide(address).c_str());
+  } else if (!FCreating) {
+    StartCreation();
+  }
+}
+
+void TWebView2BrowserControl::ExecuteScript(const std::string& script) {
+  if (!ShowsThePage()) return;
+  // The frame reads no script results: a handler that ignores them.
+  FView->ExecuteScript(ToWide(script).c_str(),
+                       MakeHandler<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; })
+                           .Get());
+}
+
+bool TWebView2BrowserControl::HasWebView() const { return static_cast<bool>(FView); }
+
+void TWebView2BrowserControl::PostWebMessageAsString(const std::string& message) {
+  if (!ShowsThePage()) return;
+  FView->PostWebMessageAsString(ToWide(message).c_str());
+}
+
+void TWebView2BrowserControl::StartCreation() {
+  FCreating = true;
+  const unsigned generation = ++FGeneration;
+  const TSelf self = FSelf;
+  auto done = MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [self, generation](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        const auto alive = self.lock();
+        return alive && *alive ? (*alive)->EnvironmentCreated(generation, result, environment) : S_OK;
+      });
+  if (const auto failure = FSeams.CreateEnvironment(FDataFolder, done.Get())) Fail(*failure);
+}
+
+HRESULT TWebView2BrowserControl::EnvironmentCreated(unsigned generation, HRESULT result,
+                                                    ICoreWebView2Environment* environment) {
+  if (generation != FGeneration || FClosed || FFailed) return S_OK;
+  if (FAILED(result) || !environment) {
+    Fail(ClassifyCreationFailure(FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  FEnvironment = TComPtr<ICoreWebView2Environment>(environment);
+  const TSelf self = FSelf;
+  auto done = MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [self, generation](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        const auto alive = self.lock();
+        return alive && *alive ? (*alive)->ControllerCreated(generation, result, controller) : S_OK;
+      });
+  const HRESULT started = FEnvironment->CreateCoreWebView2Controller(FParent, done.Get());
+  if (FAILED(started)) Fail(ClassifyCreationFailure(started));
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::ControllerCreated(unsigned generation, HRESULT result,
+                                                   ICoreWebView2Controller* controller) {
+  if (generation != FGeneration || FClosed || FFailed) return S_OK;
+  if (FAILED(result) || !controller) {
+    Fail(ClassifyCreationFailure(FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  FController = TComPtr<ICoreWebView2Controller>(controller);
+  const HRESULT got = FController->get_CoreWebView2(FView.Receive());
+  if (FAILED(got) || !FView) {
+    Fail(ClassifyCreationFailure(FAILED(got) ? got : E_POINTER));
+    return S_OK;
+  }
+  FCreating = false;
+  SetUpView();
+  FController->put_Bounds(FBounds);
+  FController->put_IsVisible(FVisible ? TRUE : FALSE);
+  FView->Navigate(ToWide(FPageAddress).c_str());
+  return S_OK;
+}
+
+void TWebView2BrowserControl::SetUpView() {
+  // Black until the page paints, like the window around it.
+  if (const auto controller2 = QueryAs<ICoreWebView2Controller2>(FController.Get())) {
+    controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, 0, 0, 0});
+  }
+
+  // Settings in the safe form: the page reaches the host only by web
+  // messages; no host objects, no browser menus, script dialogs (the page
+  // uses none), status bubbles, keys (reload, zoom, developer tools, find),
+  // developer tools or remembered form entries (the sign-in token is typed
+  // into the page).
+  TComPtr<ICoreWebView2Settings> settings;
+  if (SUCCEEDED(FView->get_Settings(settings.Receive())) && settings) {
+    settings->put_AreHostObjectsAllowed(FALSE);
+    settings->put_IsWebMessageEnabled(TRUE);
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+    settings->put_AreDefaultScriptDialogsEnabled(FALSE);
+    settings->put_IsStatusBarEnabled(FALSE);
+    settings->put_AreDevToolsEnabled(kDevToolsEnabled);
+    if (const auto settings3 = QueryAs<ICoreWebView2Settings3>(settings.Get())) {
+      settings3->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    }
+    if (const auto settings4 = QueryAs<ICoreWebView2Settings4>(settings.Get())) {
+      settings4->put_IsGeneralAutofillEnabled(FALSE);
+      settings4->put_IsPasswordAutosaveEnabled(FALSE);
+    }
+  }
+
+  EventRegistrationToken token;
+  FView->add_WebMessageReceived(
+      EventHandler<ICoreWebView2WebMessageReceivedEventHandler>(&TWebView2BrowserControl::WebMessageReceived).Get(),
+      &token);
+  const auto navigation =
+      EventHandler<ICoreWebView2NavigationStartingEventHandler>(&TWebView2BrowserControl::NavigationStarting);
+  FView->add_NavigationStarting(navigation.Get(), &token);
+  FView->add_FrameNavigationStarting(navigation.Get(), &token);
+  FView->add_NewWindowRequested(
+      EventHandler<ICoreWebView2NewWindowRequestedEventHandler>(&TWebView2BrowserControl::NewWindowRequested).Get(),
+      &token);
+  FView->add_PermissionRequested(
+      EventHandler<ICoreWebView2PermissionRequestedEventHandler>(&TWebView2BrowserControl::PermissionRequested).Get(),
+      &token);
+  FView->add_ProcessFailed(
+      EventHandler<ICoreWebView2ProcessFailedEventHandler>(&TWebView2BrowserControl::ProcessFailed).Get(), &token);
+  if (const auto view4 = QueryAs<ICoreWebView2_4>(FView.Get())) {
+    view4->add_DownloadStarting(
+        EventHandler<ICoreWebView2DownloadStartingEventHandler>(&TWebView2BrowserControl::DownloadStarting).Get(),
+        &token);
+  }
+}
+
+void TWebView2BrowserControl::Fail(const TBrowserFailure& failure) {
+  if (FFailed) return;
+  FFailed = true;
+  FCreating = false;
+  DropBrowser();
+  if (FOnFailure) FOnFailure(failure);
+}
+
+void TWebView2BrowserControl::DropBrowser() {
+  if (FController) FController->Close();
+  FView.Reset();
+  FController.Reset();
+  FEnvironment.Reset();
+}
+
+bool TWebView2BrowserControl::ShowsThePage() const {
+  if (!FView) return false;
+  LPWSTR source = nullptr;
+  const HRESULT result = FView->get_Source(&source);
+  return IsPageAddress(FPageAddress, TakeCoString(result, source));
+}
+
+void TWebView2BrowserControl::Notice(const std::string& text) {
+  if (FOnNotice) FOnNotice(text);
+}
+
+HRESULT TWebView2BrowserControl::WebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  // Only the page itself talks to the host: a document at any other address
+  // (one the navigation lock let through by mistake, a frame) is not heard.
+  LPWSTR source = nullptr;
+  HRESULT result = args->get_Source(&source);
+  if (!IsPageAddress(FPageAddress, TakeCoString(result, source))) return S_OK;
+  LPWSTR text = nullptr;
+  result = args->TryGetWebMessageAsString(&text);
+  bool isString = false;
+  std::string message = TakeCoString(result, text, &isString);
+  if (FOnMessage) FOnMessage(isString ? std::optional<std::string>(std::move(message)) : std::nullopt);
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::NavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
+  LPWSTR uri = nullptr;
+  const HRESULT result = args->get_Uri(&uri);
+  const std::string address = TakeCoString(result, uri);
+  if (IsPageAddress(FPageAddress, address)) return S_OK;
+  args->put_Cancel(TRUE);
+  // A web link the user followed opens where web pages belong.
+  BOOL byUser = FALSE;
+  if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) FSeams.OpenExternal(address);
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::NewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  // Handled without a new window: the page gets none.
+  args->put_Handled(TRUE);
+  LPWSTR uri = nullptr;
+  const HRESULT result = args->get_Uri(&uri);
+  const std::string address = TakeCoString(result, uri);
+  BOOL byUser = FALSE;
+  if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) FSeams.OpenExternal(address);
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::PermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) {
+  args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::DownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+  args->put_Cancel(TRUE);
+  args->put_Handled(TRUE);
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::ProcessFailed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  // The page dies with its render process, and everything with the browser
+  // process. Other processes (GPU, utilities, frames the page does not have)
+  // are restarted by the browser itself.
+  const bool browserExited = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  if (!browserExited && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+  if (FRecovery.HasGivenUp()) return S_OK;
+  const bool reload = FRecovery.ShouldReload(TPageRecovery::Clock::now());
+  Notice(reload ? TPageRecovery::kReloadingText : TPageRecovery::kGivenUpText);
+  if (!reload) return S_OK;
+  // Not inside the browser's own callback: from the window's message loop.
+  const TSelf self = FSelf;
+  FQueue.Queue([self, browserExited] {
+    if (const auto alive = self.lock(); alive && *alive) (*alive)->Recover(browserExited);
+  });
+  return S_OK;
+}
+
+void TWebView2BrowserControl::Recover(bool browserExited) {
+  if (FClosed || FFailed) return;
+  if (!browserExited) {
+    // The page's own address, not whatever the view showed last.
+    if (FView) FView->Navigate(ToWide(FPageAddress).c_str());
+    return;
+  }
+  // A dead browser process takes its controller with it: start over.
+  DropBrowser();
+  if (!FCreating) StartCreation();
+}
+
+}  // namespace brenwick

@@ -1,0 +1,373 @@
+#include "shell/win32/webview2_browser_control.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/page_recovery.h"
+#include "shell/win32/testing/webview2_fakes.h"
+
+namespace brenwick {
+namespace {
+
+using testing::TCoStringLedger;
+using testing::TFakeRuntime;
+using testing::TFakeView;
+
+constexpr const char* kPage = "file:///C:/My%20Apps/%23x/workspace-graph.html";
+constexpr const wchar_t* kPageW = L"file:///C:/My%20Apps/%23x/workspace-graph.html";
+
+class WebView2BrowserControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    TCoStringLedger::Instance().Start();
+    Parent = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    Control.emplace(Parent, Queue, TWebView2BrowserControl::TSeams{Runtime.Factory(), [this](const std::string& a) {
+                                                                     Opened.push_back(a);
+                                                                   }});
+    Control->OnMessage([this](const std::optional<std::string>& m) { Messages.push_back(m); });
+    Control->OnNotice([this](const std::string& text) { Notices.push_back(text); });
+    Control->OnFailure([this](const TBrowserFailure& f) { Failures.push_back(f); });
+  }
+
+  void TearDown() override {
+    Control.reset();
+    DestroyWindow(Parent);
+    TCoStringLedger::Instance().Stop();
+  }
+
+  // Creates the browser and shows the page in it.
+  TFakeView& Open() {
+    Control->SetUserDataFolder("C:\\Users\\me\\AppData\\Local\\Temp\\SkelmarIDE");
+    Control->Navigate(kPage);
+    TFakeView& view = Runtime.CompleteAll();
+    view.Source = kPageW;
+    return view;
+  }
+
+  // Every string the fakes handed out was freed.
+  void ExpectStringsFreed() {
+    EXPECT_GT(TCoStringLedger::Instance().Handed(), 0u);
+    EXPECT_EQ(TCoStringLedger::Instance().Outstanding(), 0u);
+  }
+
+  TFakeRuntime Runtime;
+  TUiQueue Queue;
+  HWND Parent = nullptr;
+  std::optional<TWebView2BrowserControl> Control;
+  std::vector<std::optional<std::string>> Messages;
+  std::vector<std::string> Notices, Opened;
+  std::vector<TBrowserFailure> Failures;
+};
+
+TEST_F(WebView2BrowserControl, CreatesTheBrowserAsynchronouslyInTheSafeFormAndThenOpensThePage) {
+  Control->SetBounds(RECT{0, 0, 900, 532});
+  Control->SetUserDataFolder("C:\\Temp\\SkelmarIDE");
+  Control->Navigate(kPage);
+  EXPECT_EQ(Runtime.DataFolders, std::vector<std::wstring>{L"C:\\Temp\\SkelmarIDE"});
+  // Not there yet: scripts and posts go nowhere.
+  EXPECT_FALSE(Control->HasWebView());
+  Control->ExecuteScript("window.hideError()");
+
+  Runtime.CompleteEnvironment();
+  EXPECT_EQ(Runtime.Environment->Parent, Parent);
+  EXPECT_FALSE(Control->HasWebView());
+  Runtime.CompleteController();
+  ASSERT_TRUE(Control->HasWebView());
+
+  TFakeView& view = Runtime.View();
+  EXPECT_EQ(view.Navigations, std::vector<std::wstring>{kPageW});
+  EXPECT_TRUE(view.Scripts.empty());
+  const std::map<std::string, BOOL> settings = {
+      {"AreHostObjectsAllowed", FALSE},
+      {"IsWebMessageEnabled", TRUE},
+      {"AreDefaultContextMenusEnabled", FALSE},
+      {"AreDefaultScriptDialogsEnabled", FALSE},
+      {"IsStatusBarEnabled", FALSE},
+#ifdef NDEBUG
+      {"AreDevToolsEnabled", FALSE},
+#else
+      {"AreDevToolsEnabled", TRUE},
+#endif
+      {"AreBrowserAcceleratorKeysEnabled", FALSE},
+      {"IsGeneralAutofillEnabled", FALSE},
+      {"IsPasswordAutosaveEnabled", FALSE},
+  };
+  EXPECT_EQ(view.Settings->Values, settings);
+  auto& controller = Runtime.Controller();
+  EXPECT_EQ(controller.Bounds.right, 900);
+  EXPECT_EQ(controller.Bounds.bottom, 532);
+  EXPECT_EQ(controller.Visible, TRUE);
+  ASSERT_TRUE(controller.Background.has_value());
+  EXPECT_EQ(controller.Background->A, 255);
+  EXPECT_EQ(controller.Background->R + controller.Background->G + controller.Background->B, 0);
+  for (bool registered : {static_cast<bool>(view.OnWebMessage), static_cast<bool>(view.OnNavigation),
+                          static_cast<bool>(view.OnFrameNavigation), static_cast<bool>(view.OnNewWindow),
+                          static_cast<bool>(view.OnPermission), static_cast<bool>(view.OnProcessFailed),
+                          static_cast<bool>(view.OnDownload)}) {
+    EXPECT_TRUE(registered);
+  }
+
+  // The data folder is fixed once the browser is being made.
+  Control->SetUserDataFolder("C:\\elsewhere");
+  // Later navigations go to the view at once.
+  Control->Navigate(kPage);
+  EXPECT_EQ(view.Navigations.size(), 2u);
+  EXPECT_EQ(Runtime.DataFolders.size(), 1u);
+}
+
+TEST_F(WebView2BrowserControl, OnlyThePageItselfIsHeardByteExactAndInOrder) {
+  TFakeView& view = Open();
+  const std::wstring other = L"file:///C:/My%20Apps/%23x/other.html";
+  view.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
+  view.PostFromPage(other, L"{\"action\":\"pull-all\"}");
+  view.PostFromPage(kPageW, std::nullopt);  // posted as an object
+  view.PostFromPage(std::wstring(kPageW) + L"#graph", L"caf\u00e9 \U0001F600 \"q\" \\ \u65e5");
+  view.PostFromPage(L"https://example.com/", L"{\"action\":\"login\",\"node\":\"skm_x\"}");
+  view.PostFromPage(std::wstring(kPageW) + L"?x=1", L"{\"action\":\"diff-all\"}");
+  view.PostFromPage(L"about:blank", L"{\"action\":\"commit-all\"}");
+  view.PostFromPage(kPageW, L"");
+
+  const std::vector<std::optional<std::string>> expected = {
+      std::string("{\"action\":\"ready\"}"),
+      std::nullopt,
+      std::string("caf\xC3\xA9 \xF0\x9F\x98\x80 \"q\" \\ \xE6\x97\xA5"),
+      std::string(),
+  };
+  EXPECT_EQ(Messages, expected);
+  ExpectStringsFreed();
+}
+
+TEST_F(WebView2BrowserControl, NavigationsAwayFromThePageAreCancelled) {
+  TFakeView& view = Open();
+  struct Case {
+    const wchar_t* uri;
+    bool inFrame;
+    bool byUser;
+    bool cancelled;
+    bool opened;  // in the system's browser
+  } cases[] = {
+      {kPageW, false, false, false, false},
+      {L"file:///C:/My%20Apps/%23x/workspace-graph.html#node-3", false, true, false, false},
+      {L"file:///C:/My%20Apps/%23x/other.html", false, true, true, false},
+      {L"file:///C:/My Apps/#x/workspace-graph.html", false, false, true, false},
+      {L"https://example.com/docs", false, true, true, true},
+      {L"http://example.com/", false, false, true, false},
+      {L"data:text/html,<script>1</script>", false, false, true, false},
+      {L"about:blank", false, false, true, false},
+      {L"javascript:alert(1)", false, true, true, false},
+      {L"https://example.com/frame", true, false, true, false},
+      {L"about:blank", true, false, true, false},
+      {kPageW, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    Opened.clear();
+    EXPECT_EQ(view.StartNavigation(c.uri, c.byUser, c.inFrame), c.cancelled)
+        << (c.inFrame ? "frame " : "") << std::string(c.uri, c.uri + wcslen(c.uri));
+    EXPECT_EQ(Opened.size(), c.opened ? 1u : 0u);
+  }
+  ExpectStringsFreed();
+}
+
+TEST_F(WebView2BrowserControl, NoNewWindowsAndWebLinksTheUserClickedGoToTheSystemBrowser) {
+  TFakeView& view = Open();
+  struct Case {
+    const wchar_t* uri;
+    bool byUser;
+    const char* opened;  // or null
+  } cases[] = {
+      {L"https://example.com/help?a=1#b", true, "https://example.com/help?a=1#b"},
+      {L"HTTP://example.com/", true, "HTTP://example.com/"},
+      {L"https://example.com/popup", false, nullptr},
+      {kPageW, true, nullptr},
+      {L"file:///C:/Windows/notepad.exe", true, nullptr},
+      {L"mailto:someone@example.com", true, nullptr},
+      {L"javascript:alert(1)", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    Opened.clear();
+    EXPECT_TRUE(view.RequestNewWindow(c.uri, c.byUser)) << "handled without a window";
+    EXPECT_EQ(Opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
+  }
+  ExpectStringsFreed();
+}
+
+TEST_F(WebView2BrowserControl, PermissionsAreDeniedAndDownloadsCancelled) {
+  TFakeView& view = Open();
+  EXPECT_EQ(view.RequestPermission(), COREWEBVIEW2_PERMISSION_STATE_DENY);
+  EXPECT_TRUE(view.StartDownload());
+}
+
+TEST_F(WebView2BrowserControl, ScriptsAndPostsCarryTheExactTextsWhileThePageIsShown) {
+  TFakeView& view = Open();
+  const std::string script = "window.loadGraph({\"name\":\"caf\xC3\xA9 \xF0\x9F\x98\x80\",\"q\":\"\\\"\\\\\"})";
+  const std::wstring scriptW = L"window.loadGraph({\"name\":\"caf\u00e9 \U0001F600\",\"q\":\"\\\"\\\\\"})";
+  const std::string post =
+      "{\"type\":\"result\",\"node\":\"\xE6\x97\xA5 \\\"1\\\"\",\"action\":\"Build It\",\"ok\":true}";
+  const std::wstring postW = L"{\"type\":\"result\",\"node\":\"\u65e5 \\\"1\\\"\",\"action\":\"Build It\",\"ok\":true}";
+  Control->ExecuteScript(script);
+  Control->PostWebMessageAsString(post);
+  // The page with a fragment is still the page.
+  view.Source = std::wstring(kPageW) + L"#n";
+  Control->ExecuteScript("window.hideError()");
+  // Anything else the view might show never gets the host's texts.
+  for (const wchar_t* elsewhere : {L"about:blank", L"file:///C:/My%20Apps/%23x/other.html", L""}) {
+    view.Source = elsewhere;
+    Control->ExecuteScript("window.showError(\"x\",\"y\",false)");
+    Control->PostWebMessageAsString("{}");
+  }
+  EXPECT_EQ(view.Scripts, (std::vector<std::wstring>{scriptW, L"window.hideError()"}));
+  EXPECT_EQ(view.Posts, std::vector<std::wstring>{postW});
+  ExpectStringsFreed();
+}
+
+TEST_F(WebView2BrowserControl, ThePageIsReloadedAfterItsProcessDiedAtMostThreeTimesAMinute) {
+  TFakeView& view = Open();
+  // Deaths of processes the page does not live in change nothing.
+  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
+  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+  Queue.RunPending();
+  EXPECT_TRUE(Notices.empty());
+  EXPECT_EQ(view.Navigations.size(), 1u);
+
+  view.Source = L"file:///C:/My%20Apps/%23x/workspace-graph.html#after";
+  for (int death = 1; death <= 5; ++death) {
+    view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    // The reload waits for the message loop, outside the browser's callback.
+    const std::size_t before = view.Navigations.size();
+    Queue.RunPending();
+    EXPECT_EQ(view.Navigations.size(), before + (death <= 3 ? 1 : 0)) << "death " << death;
+  }
+  EXPECT_EQ(view.Navigations, std::vector<std::wstring>(4, kPageW));  // the page's own address each time
+  const std::vector<std::string> expected = {TPageRecovery::kReloadingText, TPageRecovery::kReloadingText,
+                                             TPageRecovery::kReloadingText, TPageRecovery::kGivenUpText};
+  EXPECT_EQ(Notices, expected);
+}
+
+TEST_F(WebView2BrowserControl, ADeadBrowserProcessIsReplacedByANewBrowser) {
+  TFakeView& first = Open();
+  first.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+  EXPECT_EQ(Notices, std::vector<std::string>{TPageRecovery::kReloadingText});
+  EXPECT_EQ(Runtime.DataFolders.size(), 1u);
+  Queue.RunPending();
+  EXPECT_EQ(Runtime.Controllers.front()->Closed, 1);
+  EXPECT_FALSE(Control->HasWebView());
+  ASSERT_EQ(Runtime.DataFolders.size(), 2u);
+  EXPECT_EQ(Runtime.DataFolders[1], Runtime.DataFolders[0]);
+
+  TFakeView& second = Runtime.CompleteAll();
+  EXPECT_EQ(second.Navigations, std::vector<std::wstring>{kPageW});
+  second.Source = kPageW;
+  second.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
+  EXPECT_EQ(Messages.size(), 1u);
+}
+
+TEST_F(WebView2BrowserControl, EveryWayCreationFailsIsReportedOnceAndEndsTheBrowser) {
+  struct Case {
+    const char* name;
+    std::optional<TBrowserFailure> immediate;  // from the factory
+    HRESULT environment;                       // the environment's completion
+    bool withEnvironment;
+    HRESULT controllerStart;  // CreateCoreWebView2Controller's own result
+    HRESULT controller;       // the controller's completion
+    TBrowserFailure expected;
+  } cases[] = {
+      {"no runtime, as the loader says at once",
+       TBrowserFailure{TBrowserFault::RuntimeMissing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+       S_OK,
+       true,
+       S_OK,
+       S_OK,
+       {TBrowserFault::RuntimeMissing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}},
+      {"no loader",
+       TBrowserFailure{TBrowserFault::LoaderMissing, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+       S_OK,
+       true,
+       S_OK,
+       S_OK,
+       {TBrowserFault::LoaderMissing, HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)}},
+      {"the environment fails later",
+       std::nullopt,
+       E_ACCESSDENIED,
+       true,
+       S_OK,
+       S_OK,
+       {TBrowserFault::DataFolderUnusable, E_ACCESSDENIED}},
+      {"success without an environment",
+       std::nullopt,
+       S_OK,
+       false,
+       S_OK,
+       S_OK,
+       {TBrowserFault::CreationFailed, E_POINTER}},
+      {"the controller is refused",
+       std::nullopt,
+       S_OK,
+       true,
+       HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+       S_OK,
+       {TBrowserFault::CreationFailed, HRESULT_FROM_WIN32(ERROR_INVALID_STATE)}},
+      {"the controller fails later",
+       std::nullopt,
+       S_OK,
+       true,
+       S_OK,
+       E_UNEXPECTED,
+       {TBrowserFault::CreationFailed, E_UNEXPECTED}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    Runtime = TFakeRuntime();
+    Failures.clear();
+    SetUp();
+    Runtime.ImmediateFailure = c.immediate;
+    Runtime.ControllerStart = c.controllerStart;
+    Control->Navigate(kPage);
+    Runtime.CompleteEnvironment(c.environment, c.withEnvironment);
+    Runtime.CompleteController(c.controller);
+    ASSERT_EQ(Failures.size(), 1u);
+    EXPECT_EQ(Failures[0].Fault, c.expected.Fault);
+    EXPECT_EQ(Failures[0].Code, c.expected.Code);
+    EXPECT_FALSE(Control->HasWebView());
+    // Nothing more is tried.
+    Control->Navigate(kPage);
+    Control->ExecuteScript("window.hideError()");
+    EXPECT_EQ(Runtime.DataFolders.size(), 1u);
+    EXPECT_EQ(Failures.size(), 1u);
+  }
+}
+
+TEST_F(WebView2BrowserControl, ACreationCompletingAfterClosingMakesNoBrowser) {
+  Control->Navigate(kPage);
+  Control->Close();
+  Runtime.CompleteEnvironment();
+  EXPECT_FALSE(Runtime.Environment->Pending);
+  EXPECT_FALSE(Control->HasWebView());
+  EXPECT_TRUE(Failures.empty());
+}
+
+TEST_F(WebView2BrowserControl, AfterClosingNothingArrives) {
+  TFakeView& view = Open();
+  Control->Close();
+  EXPECT_EQ(Runtime.Controller().Closed, 1);
+  view.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
+  EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(WebView2BrowserControl, HandlersOutlivingTheControlDoNothing) {
+  TFakeView& view = Open();
+  TComPtr<TFakeView> keep(&view);
+  Control.reset();
+  view.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
+  EXPECT_FALSE(view.StartNavigation(L"https://example.com/", true));
+  EXPECT_TRUE(Messages.empty());
+  EXPECT_TRUE(Opened.empty());
+}
+
+}  // namespace
+}  // namespace brenwick
