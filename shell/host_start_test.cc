@@ -83,7 +83,7 @@ TEST(StartHostView, BuildsTheViewFromTheProgramFolderAndTheStartFolderInOrder) {
       "connect",
       "address-of:" + ProgramFolder() + kPageFileName,
       "runner",
-      "folder:" + BrowserDataFolder(),
+      "folder:" + BrowserDataFolder().Path,
       "navigate:file:///the/page",
   };
   EXPECT_EQ(log.Events, expected);

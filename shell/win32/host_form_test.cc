@@ -120,7 +120,7 @@ TEST_F(HostForm, StartsWithItsCaptionSizesAndStatusLineAndOpensThePage) {
 
   // The browser: its data folder, then the page next to the program.
   ASSERT_EQ(Runtime.DataFolders.size(), 1u);
-  EXPECT_EQ(ToUtf8(Runtime.DataFolders[0]), BrowserDataFolder());
+  EXPECT_EQ(ToUtf8(Runtime.DataFolders[0]), BrowserDataFolder().Path);
   TFakeView& view = Runtime.CompleteAll();
   EXPECT_EQ(view.Navigations, std::vector<std::wstring>{ToWide(FileAddress(ProgramFolder() + kPageFileName))});
   EXPECT_EQ(view.Navigations[0].rfind(L"file:///", 0), 0u);
