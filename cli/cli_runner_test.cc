@@ -354,7 +354,10 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   stop = true;
   for (auto& thread : quick) thread.join();
-  EXPECT_LT(std::max(longest[0], longest[1]), 1.0);
+  // A call held up by a neighbour would take the neighbour's whole 5 s; half
+  // of that leaves room for a loaded machine (under Wine a start alone can
+  // take a good part of a second) without hiding the fault.
+  EXPECT_LT(std::max(longest[0], longest[1]), 2.5);
   for (auto& thread : slow) thread.join();
   EXPECT_EQ(wrong.load(), 0);
 }
