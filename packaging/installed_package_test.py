@@ -161,6 +161,9 @@ class InstalledPackageTest(unittest.TestCase):
         self.wait_for_graph(status)
         self.assertEqual(os.readlink("/proc/%d/exe" % host.pid), PROGRAM)
         window = self.session.window_of("^" + re.escape(CAPTION) + "$")
+        # The window shows the icon installed with its desktop entry.
+        icon = self.session.run(["xprop", "-id", window, "_NET_WM_ICON"]).stdout
+        self.assertRegex(icon[:200], r"_NET_WM_ICON\(CARDINAL\) = \s*Icon \(\d+ x \d+\)", "no icon")
         took = self.close_within_a_second(window, host.pid)
         self.assertEqual(host.wait(5), 0)
         print("started from PATH, closed in %.0f ms" % (took * 1000))

@@ -43,6 +43,9 @@ THostWindow::THostWindow()
   ApplyStyle();
   gtk_widget_set_name(FWindow, "host-window");
   gtk_window_set_title(GTK_WINDOW(FWindow), kWindowCaption);
+  // The icon installed with the desktop entry, looked up in the icon theme;
+  // from the build folder there is none, and the window simply has no icon.
+  gtk_window_set_icon_name(GTK_WINDOW(FWindow), SKELMAR_APP_ID);
   gtk_window_set_default_size(GTK_WINDOW(FWindow), kClientWidth, kClientHeight);
   // GTK turns the size request of the window into the window manager's
   // minimum-size hint.
