@@ -10,7 +10,7 @@
 // turn is made in the frame that shows it. A refresh of the same graph (update) repaints only
 // the boxes whose texts or state changed: near the view at once, elsewhere in the same slices.
 import { NODE_W, NODE_H } from './layout.js';
-import { nodeFace, sameFace } from './node-face.js';
+import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
 import { TileLayer } from './graph-tiles.js';
 import { svgElement as el, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
@@ -62,8 +62,8 @@ export class GraphView {
     this.nodeTiles = new TileLayer(this.viewport, 'nodes', BOX_MARGIN);
     this.view = { x: 0, y: 0, k: 1 };
     // key -> { key, node, pos, x0, y0, x1, y1, tile, g, face, cls, busy, selected, dim, texts,
-    //          written, label, stale, edges }; g is null until the box is made, face until then
-    //          too when the box was never repainted
+    //          written, label, stale, edges }; g is null until the box is made, face (what
+    //          the box shows, from node-face.js) until the box is next written
     this.nodes = new Map();
     // { from, to, points, x0, y0, x1, y1, tile, path }; path is null until the edge is made
     this.edges = [];
@@ -176,9 +176,8 @@ export class GraphView {
       const before = item.node;
       item.node = node;
       if (q !== '') item.dim = !matches(node, q);
-      const face = nodeFace(node, item.busy);
-      if (before.state !== node.state || !sameFace(face, item.face || nodeFace(before, item.busy))) {
-        this.paint(item, face, near);
+      if (!sameShown(before, node)) {
+        this.paint(item, near);
         repainted++;
       } else if (!item.stale && item.cls !== classOf(item)) {
         this.setClass(item);
@@ -192,11 +191,11 @@ export class GraphView {
   }
 
   /**
-   * Repaints a box now when it is near the view (`near`, or always without it); otherwise it
-   * waits its turn. A box not made yet is made later with this face.
+   * Repaints a box from its node now when it is near the view (`near`, or always without it);
+   * otherwise it waits its turn. A box not made yet is made later as it then is.
    */
-  paint(item, face, near = null) {
-    item.face = face;
+  paint(item, near = null) {
+    item.face = null;
     const now = !near || this.isNear(item, near);
     if (!item.g) {
       if (now) this.make(item, true);
@@ -212,7 +211,7 @@ export class GraphView {
   make(part, withTexts) {
     if (part.node) {
       if (part.g) return;
-      if (!part.face) part.face = nodeFace(part.node, part.busy);
+      this.faceOf(part);
       this.nodeTiles.add(part.tile, makeBox(part, part.key === this.focusKey));
       if (withTexts) this.fill(part);
       else {
@@ -241,9 +240,16 @@ export class GraphView {
   /** Writes a box's class, label, texts and tooltip. */
   fill(item) {
     this.ensureMade(item);
+    this.faceOf(item);
     this.setClass(item);
     writeTexts(item);
     item.stale = false;
+  }
+
+  /** What a box shows, made when first asked for since its node or busy text changed. */
+  faceOf(item) {
+    if (!item.face) item.face = nodeFace(item.node, item.busy);
+    return item.face;
   }
 
   /** The part of the graph in and near the view, in graph coordinates. */
@@ -351,7 +357,7 @@ export class GraphView {
     const item = this.nodes.get(key);
     if (!item) return;
     item.busy = busyText || '';
-    this.paint(item, nodeFace(item.node, item.busy));
+    this.paint(item);
   }
 
   select(key, { focus = false, reveal = false } = {}) {
