@@ -2,7 +2,9 @@
 //   ready_ms                 from the start of loading the page to its "ready" message
 //   baseline_frame_ms        an empty animation frame in the same browser, to compare machines by
 //   graph_ms_N               from window.loadGraph to the graph drawn and the next frame begun,
-//                            for N nodes, laid out from scratch (alternating with an empty graph)
+//                            for N nodes, laid out from scratch (alternating with an empty graph);
+//                            of a graph over 200 nodes, "drawn" is its boxes and edges in and
+//                            near the view, the rest following in slices after the frames
 //   graph_ms_N_old_layout    the same on a build of the page that lays out with ELK under the
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
@@ -10,6 +12,8 @@
 //   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
 //                            rendering (a task after it), so the browser's style, layout and
 //                            paint of the new boxes count too
+//   graph_built_ms_1000      from window.loadGraph until every box and edge of 1,000 is made
+//                            (skelmar:graph-built) and the next frame begun
 //   graph_complete_ms_1000   from window.loadGraph until every box of 1,000 has its texts (the
 //                            boxes out of view get them in slices after the first paint)
 //   graph_frame_gap_ms_1000  the longest time between two frames over that span: how long input
@@ -48,12 +52,20 @@ async function hand(page, name, value) {
   }, [name, value]);
 }
 
-/** One draw from scratch: an empty graph first, so the page cannot keep a layout. */
-async function drawOnce(page) {
+/**
+ * An empty graph, so the page cannot keep a layout for the next draw; waited for to its end,
+ * so its own "skelmar:graph-complete" cannot be taken for the next draw's.
+ */
+async function clearGraph(page) {
   await page.evaluate(() => new Promise((done) => {
-    window.addEventListener('skelmar:graph-drawn', done, { once: true });
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph({ nodes: [] });
   }));
+}
+
+/** One draw from scratch. */
+async function drawOnce(page) {
+  await clearGraph(page);
   return page.evaluate(() => new Promise((done) => {
     const t0 = performance.now();
     window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => {
@@ -83,21 +95,20 @@ async function timeGraphs(pages, status) {
   return times.map(([begun, rendered]) => [median(begun), median(rendered)]);
 }
 
-/** Time to every box filled, and the longest gap between frames meanwhile. */
+/** Time to every box and edge made, to every box filled, and the longest gap between frames meanwhile. */
 async function timeComplete(page, status) {
   await hand(page, '__graph', status);
+  const built = [];
   const complete = [];
   const gaps = [];
   for (let i = 0; i <= RUNS; i++) {
-    await page.evaluate(() => new Promise((done) => {
-      window.addEventListener('skelmar:graph-drawn', done, { once: true });
-      window.loadGraph({ nodes: [] });
-    }));
-    const [ms, gap] = await page.evaluate(() => new Promise((done) => {
+    await clearGraph(page);
+    const [builtMs, ms, gap] = await page.evaluate(() => new Promise((done) => {
       const t0 = performance.now();
       let last = t0;
       let longest = 0;
       let running = true;
+      let builtAt = null;
       const tick = () => {
         const t = performance.now();
         longest = Math.max(longest, t - last);
@@ -105,27 +116,33 @@ async function timeComplete(page, status) {
         if (running) requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
+      const builtNow = () => requestAnimationFrame(() => {
+        builtAt = performance.now() - t0;
+      });
+      // A graph made whole at once says so when drawn; a larger one says when it is.
+      window.addEventListener('skelmar:graph-drawn', (e) => {
+        if (e.detail.built !== false) builtNow();
+      }, { once: true });
+      window.addEventListener('skelmar:graph-built', builtNow, { once: true });
       window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => {
         running = false;
         tick();
-        done([performance.now() - t0, longest]);
+        done([builtAt, performance.now() - t0, longest]);
       }), { once: true });
       window.loadGraph(window.__graph);
     }));
     if (i > 0) {
+      built.push(builtMs);
       complete.push(ms);
       gaps.push(gap);
     }
   }
-  return [median(complete), median(gaps)];
+  return [median(built), median(complete), median(gaps)];
 }
 
 async function timeRefresh(page, status) {
   await hand(page, '__graph', status);
-  await page.evaluate(() => new Promise((done) => {
-    window.addEventListener('skelmar:graph-drawn', done, { once: true });
-    window.loadGraph({ nodes: [] });
-  }));
+  await clearGraph(page);
   await page.evaluate(() => new Promise((done) => {
     window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph(window.__graph);
@@ -200,7 +217,8 @@ try {
   line('graph_painted_ms_1000_old_layout', p1000old);
   line('graph_ratio_1000_to_30', g1000 / g30, 1);
   await old.context().close();
-  const [complete, gap] = await timeComplete(page, bigStatus(1000));
+  const [built, complete, gap] = await timeComplete(page, bigStatus(1000));
+  line('graph_built_ms_1000', built);
   line('graph_complete_ms_1000', complete);
   line('graph_frame_gap_ms_1000', gap);
   const [refresh, work, refreshPainted] = await timeRefresh(page, bigStatus(1000));
