@@ -2,8 +2,7 @@
 // graph, and one for the edges that start there. A browser records the painting of an SVG
 // document as a whole, so in one document for the whole graph a single repainted box, or each
 // slice of a drawing made across frames, repaints every box and edge again. A tile is
-// repainted only when a part of its own changes, and a tile far out of view is not rendered at
-// all (content-visibility in styles.css).
+// repainted only when a part of its own changes, and one out of view is not painted at all.
 
 const SVG = 'http://www.w3.org/2000/svg';
 // The side of a tile's square, in graph units: some twenty boxes.

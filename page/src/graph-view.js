@@ -4,11 +4,12 @@
 // nodes, Enter or Space selects (graph-input.js).
 //
 // A large graph is drawn across frames, so the page answers input while it is made: the boxes
-// and edges in and near the view at once, every other box and edge in short slices after the
-// frames that follow, nearest the view first, and then the texts of the boxes out of view
-// (the texts are what costs the browser most to lay out). Whatever comes into view before its
-// turn is made in the frame that shows it. A refresh of the same graph (update) repaints only
-// the boxes whose texts or state changed: near the view at once, elsewhere in the same slices.
+// and edges in and near the view at once (the texts only of the boxes in view: the texts are
+// what costs the browser most to lay out), every other box and edge in short slices after the
+// frames that follow, nearest the view first, and then the texts still missing. Whatever comes
+// into view before its turn is made in the frame that shows it. A refresh of the same graph
+// (update) repaints only the boxes whose texts or state changed: in view at once, elsewhere
+// in the same slices.
 import { NODE_W, NODE_H } from './layout.js';
 import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
@@ -30,8 +31,11 @@ const ALL_AT_ONCE = 200;
 // Boxes this far outside the view (in screen pixels) count as near it.
 const NEAR = 120;
 // One slice of the drawing still to make, in milliseconds of the page's thread; a slice runs
-// after each frame, and the browser then lays out and paints what it made.
-const SLICE_MS = 6;
+// after each frame, and the browser then lays out and paints what it made. The texts cost the
+// browser several times what they cost the slice, so a slice writes at most TEXTS_PER_SLICE
+// boxes' texts.
+const SLICE_MS = 5;
+const TEXTS_PER_SLICE = 60;
 // Room around a tile's parts for what is drawn outside their bounds: a selected or focused
 // box's stroke, an edge's arrow head.
 const BOX_MARGIN = 4;
@@ -153,7 +157,7 @@ export class GraphView {
     const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
     this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
     if (nodes.length <= ALL_AT_ONCE) this.makeAll();
-    else this.fillNear();
+    else this.fillNear(true);
     if (this.focusKey) this.ensureMade(this.nodes.get(this.focusKey));
     if (hadFocus && this.nodes.has(hadFocus)) this.nodes.get(hadFocus).g.focus({ preventScroll: true });
     this.apply();
@@ -168,7 +172,7 @@ export class GraphView {
    */
   update(nodes) {
     let repainted = 0;
-    const near = this.nodes.size <= ALL_AT_ONCE ? null : this.nearRect();
+    const near = this.nodes.size <= ALL_AT_ONCE ? null : this.nearRect(0);
     const q = this.query.trim().toLowerCase();
     for (const node of nodes) {
       const item = this.nodes.get(node.key);
@@ -252,11 +256,11 @@ export class GraphView {
     return item.face;
   }
 
-  /** The part of the graph in and near the view, in graph coordinates. */
-  nearRect() {
+  /** The part of the graph in the view and `margin` screen pixels around it, in graph coordinates. */
+  nearRect(margin = NEAR) {
     const { w, h } = this.size();
     const { x, y, k } = this.view;
-    return { left: (-NEAR - x) / k, top: (-NEAR - y) / k, right: (w + NEAR - x) / k, bottom: (h + NEAR - y) / k };
+    return { left: (-margin - x) / k, top: (-margin - y) / k, right: (w + margin - x) / k, bottom: (h + margin - y) / k };
   }
 
   viewMiddle() {
@@ -278,13 +282,21 @@ export class GraphView {
     this.waiting.reset([]);
   }
 
-  /** Makes and writes what waits near the view; called whenever the view moves. */
-  fillNear() {
+  /**
+   * Makes and writes what waits near the view; called whenever the view moves. With
+   * `inViewOnly`, the boxes near but out of the view are made without their texts, which
+   * wait their turn (what a new drawing does, to keep its first frame short).
+   */
+  fillNear(inViewOnly = false) {
     if (this.waiting.empty && this.stale.empty) return;
     const r = this.nearRect();
+    const seen = inViewOnly ? this.nearRect(0) : r;
     this.waiting.forEach((tile) => {
       if (!this.isNear(tile, r)) return;
-      for (let i = tile.next; i < tile.parts.length; i++) if (this.isNear(tile.parts[i], r)) this.make(tile.parts[i], true);
+      for (let i = tile.next; i < tile.parts.length; i++) {
+        const part = tile.parts[i];
+        if (this.isNear(part, r)) this.make(part, !part.node || this.isNear(part, seen));
+      }
     });
     this.stale.forEach((item) => {
       if (item.stale && this.isNear(item, r)) this.fill(item);
@@ -313,9 +325,13 @@ export class GraphView {
         this.built = true;
         this.onBuilt();
       }
-      while (this.waiting.empty && !this.stale.empty && performance.now() - t0 < SLICE_MS) {
+      let texts = 0;
+      while (this.waiting.empty && !this.stale.empty && texts < TEXTS_PER_SLICE && performance.now() - t0 < SLICE_MS) {
         const item = this.stale.take();
-        if (item.stale && this.nodes.get(item.key) === item) this.fill(item);
+        if (item.stale && this.nodes.get(item.key) === item) {
+          this.fill(item);
+          texts++;
+        }
       }
       if (!this.waiting.empty || !this.stale.empty) {
         next();
