@@ -67,7 +67,8 @@ export function writeTexts(item) {
     };
   }
   // Compared with what was written last, not read back from the document.
-  const { texts, written } = item;
+  const { texts } = item;
+  const written = item.written || (item.written = {});
   for (const part of TEXT_PARTS) {
     if (written[part] !== face[part]) {
       texts[part].textContent = face[part];
@@ -80,12 +81,12 @@ export function writeTexts(item) {
   }
 }
 
-/** An edge's path along its points; lit when it touches the selected node. */
+/** An edge's path along its points (x, y pairs); lit when it touches the selected node. */
 export function makeEdge(edge, lit) {
   const path = edgeTemplate.cloneNode(false);
   const { points } = edge;
   let d = '';
-  for (let i = 0; i < points.length; i++) d += `${i ? 'L' : 'M'}${points[i].x.toFixed(1)},${points[i].y.toFixed(1)}`;
+  for (let i = 0; i + 1 < points.length; i += 2) d += `${i ? 'L' : 'M'}${points[i].toFixed(1)},${points[i + 1].toFixed(1)}`;
   path.setAttribute('d', d);
   if (lit) path.classList.add('lit');
   edge.path = path;

@@ -30,7 +30,8 @@ export class TileLayer {
    * is made once, with its final size; `next` is free for the caller to count made parts by.
    */
   plan(x, y, part) {
-    const key = `${Math.floor(x / TILE)},${Math.floor(y / TILE)}`;
+    // A number for the square (column and row): cheaper to make and to look up than a text.
+    const key = Math.floor(x / TILE) * 1048576 + Math.floor(y / TILE);
     let tile = this.tiles.get(key);
     if (!tile) {
       tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0 };

@@ -69,7 +69,8 @@ export class GraphView {
     //          written, label, stale, edges }; g is null until the box is made, face (what
     //          the box shows, from node-face.js) until the box is next written
     this.nodes = new Map();
-    // { from, to, points, x0, y0, x1, y1, tile, path }; path is null until the edge is made
+    // { from, to, points (x, y pairs), x0, y0, x1, y1, tile, path }; path is null until the
+    // edge is made
     this.edges = [];
     this.selected = null;
     this.marked = null; // the key whose box and edges show as selected
@@ -78,6 +79,7 @@ export class GraphView {
     this.bounds = { width: 0, height: 0, firstLayerMiddle: 0 };
     this.pending = false;
     this.hostSize = null;
+    this.filledFor = ''; // the view (viewKey) whose nearby parts were last made and written
     this.waiting = new Queue(); // tiles with boxes or edges not made yet, nearest the view first
     this.stale = new Queue(); // made boxes whose texts are missing or out of date
     this.filling = false;
@@ -132,23 +134,29 @@ export class GraphView {
     const q = this.query.trim().toLowerCase();
     for (const node of nodes) {
       const pos = layout.positions.get(node.key) || { x: 0, y: 0 };
-      const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: {}, label: '', stale: false, edges: [] };
+      const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: null, label: '', stale: false, edges: [] };
       item.dim = q !== '' && !matches(node, q);
       item.tile = this.nodeTiles.plan(pos.x, pos.y, item);
       this.nodes.set(node.key, item);
     }
-    for (const e of layout.edges) {
-      if (e.points.length < 2) continue;
-      const edge = { from: e.from, to: e.to, points: e.points, x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity, tile: null, path: null };
-      for (const p of e.points) {
-        edge.x0 = Math.min(edge.x0, p.x);
-        edge.y0 = Math.min(edge.y0, p.y);
-        edge.x1 = Math.max(edge.x1, p.x);
-        edge.y1 = Math.max(edge.y1, p.y);
+    for (const { from, to, points } of layout.edges) {
+      if (points.length < 4) continue;
+      let [x0, y0] = points;
+      let x1 = x0;
+      let y1 = y0;
+      for (let i = 2; i + 1 < points.length; i += 2) {
+        x0 = Math.min(x0, points[i]);
+        x1 = Math.max(x1, points[i]);
+        y0 = Math.min(y0, points[i + 1]);
+        y1 = Math.max(y1, points[i + 1]);
       }
-      edge.tile = this.edgeTiles.plan(e.points[0].x, e.points[0].y, edge);
+      const edge = { from, to, points, x0, y0, x1, y1, tile: null, path: null };
+      edge.tile = this.edgeTiles.plan(points[0], points[1], edge);
       this.edges.push(edge);
-      for (const end of [e.from, e.to]) if (this.nodes.has(end)) this.nodes.get(end).edges.push(edge);
+      const a = this.nodes.get(from);
+      const b = this.nodes.get(to);
+      if (a) a.edges.push(edge);
+      if (b && b !== a) b.edges.push(edge);
     }
     if (this.selected && !this.nodes.has(this.selected)) this.selected = null;
     if (this.focusKey && !this.nodes.has(this.focusKey)) this.focusKey = null;
@@ -158,6 +166,7 @@ export class GraphView {
     this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
     if (nodes.length <= ALL_AT_ONCE) this.makeAll();
     else this.fillNear(true);
+    this.filledFor = this.viewKey();
     if (this.focusKey) this.ensureMade(this.nodes.get(this.focusKey));
     if (hadFocus && this.nodes.has(hadFocus)) this.nodes.get(hadFocus).g.focus({ preventScroll: true });
     this.apply();
@@ -263,6 +272,13 @@ export class GraphView {
     return { left: (-margin - x) / k, top: (-margin - y) / k, right: (w + margin - x) / k, bottom: (h + margin - y) / k };
   }
 
+  /** The view and the host's size, as one text to compare. */
+  viewKey() {
+    const { w, h } = this.size();
+    const { x, y, k } = this.view;
+    return `${x} ${y} ${k} ${w} ${h}`;
+  }
+
   viewMiddle() {
     const { w, h } = this.size();
     const { x, y, k } = this.view;
@@ -299,7 +315,7 @@ export class GraphView {
       }
     });
     this.stale.forEach((item) => {
-      if (item.stale && this.isNear(item, r)) this.fill(item);
+      if (item.stale && this.isNear(item, seen)) this.fill(item);
     });
   }
 
@@ -473,7 +489,12 @@ export class GraphView {
       const { x, y, k } = this.view;
       this.viewport.style.transform = `translate(${x.toFixed(2)}px,${y.toFixed(2)}px) scale(${k.toFixed(4)})`;
       this.surface.classList.toggle('far', k < 0.45);
-      this.fillNear();
+      // Only when the view moved (or the host's size changed) since it was last filled.
+      const key = this.viewKey();
+      if (key !== this.filledFor) {
+        this.filledFor = key;
+        this.fillNear();
+      }
     });
   }
 }
