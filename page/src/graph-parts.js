@@ -16,7 +16,11 @@ export function svgElement(name, attrs, parent) {
 const boxTemplate = svgElement('g', { tabindex: -1, role: 'button' });
 svgElement('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, boxTemplate);
 svgElement('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, boxTemplate);
-const edgeTemplate = svgElement('path', { class: 'edge', 'marker-end': 'url(#arrow)' });
+const edgeTemplate = svgElement('path', { class: 'edge' });
+// The arrow marker's triangle (its 10 by 10 box, tip at x 10, put on the line's end at 9,5),
+// drawn as the marker would draw it at the end of a plain edge: 7/10 of the edge's stroke
+// width (1.4 in styles.css) for each unit of the box.
+const HEAD_SCALE = 0.7 * 1.4;
 
 export function classOf(item) {
   let c = `node state-${item.node.state}`;
@@ -79,6 +83,22 @@ export function writeTexts(item) {
     texts.state.classList.toggle('error', face.error);
     written.error = face.error;
   }
+}
+
+/**
+ * The arrow head at the end of an edge's points (x, y pairs), as a path's data: the heads of
+ * many edges go into one path, which costs the browser far less than a marker on each edge.
+ * A lit edge's marker (styles.css) draws its larger head over this one.
+ */
+export function arrowHead(points) {
+  const n = points.length;
+  const x = points[n - 2];
+  const y = points[n - 1];
+  const angle = Math.atan2(y - points[n - 3], x - points[n - 4]);
+  const c = Math.cos(angle) * HEAD_SCALE;
+  const s = Math.sin(angle) * HEAD_SCALE;
+  const at = (u, v) => `${(x + u * c - v * s).toFixed(2)},${(y + u * s + v * c).toFixed(2)}`;
+  return `M${at(-9, -5)}L${at(1, 0)}L${at(-9, 5)}z`;
 }
 
 /** An edge's path along its points (x, y pairs); lit when it touches the selected node. */

@@ -25,7 +25,7 @@ export class TileLayer {
 
   /**
    * Plans `part` (with its bounds x0, y0, x1, y1) into the tile of the square that holds the
-   * point (x, y), and returns the tile: { svg, x0, y0, x1, y1, parts, next }, its bounds
+   * point (x, y), and returns the tile: { svg, x0, y0, x1, y1, parts, next, last }, its bounds
    * grown to hold the part. Every part is planned before any is added, so a tile's document
    * is made once, with its final size; `next` is free for the caller to count made parts by.
    */
@@ -34,7 +34,7 @@ export class TileLayer {
     const key = Math.floor(x / TILE) * 1048576 + Math.floor(y / TILE);
     let tile = this.tiles.get(key);
     if (!tile) {
-      tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0 };
+      tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0, last: null };
       this.tiles.set(key, tile);
     } else {
       tile.x0 = Math.min(tile.x0, part.x0);
@@ -49,7 +49,14 @@ export class TileLayer {
   /** Puts a part into its tile, making the tile's document when the first part comes. */
   add(tile, part) {
     if (!tile.svg) this.make(tile);
+    tile.svg.insertBefore(part, tile.last);
+  }
+
+  /** Puts `part` into its tile to be drawn over every other part, now and later added. */
+  addLast(tile, part) {
+    if (!tile.svg) this.make(tile);
     tile.svg.appendChild(part);
+    tile.last = part;
   }
 
   make(tile) {

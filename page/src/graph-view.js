@@ -14,7 +14,7 @@ import { NODE_W, NODE_H } from './layout.js';
 import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
 import { TileLayer } from './graph-tiles.js';
-import { svgElement as el, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
+import { svgElement as el, arrowHead, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
 
 export { aheadBehind } from './node-face.js';
 
@@ -54,7 +54,7 @@ export class GraphView {
     this.surface.setAttribute('aria-label', 'Workspace graph');
     // First in the graph area, so Tab reaches the nodes before the zoom buttons.
     host.prepend(this.surface);
-    // The arrow head every edge in every tile refers to.
+    // The arrow head that a lit edge in any tile refers to (styles.css).
     const defs = el('svg', { class: 'graph-defs', width: 0, height: 0, 'aria-hidden': 'true' }, this.surface);
     const marker = el('marker', { id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' }, el('defs', {}, defs));
     el('path', { d: 'M0,0 L10,5 L0,10 z', class: 'arrow-head' }, marker);
@@ -82,6 +82,7 @@ export class GraphView {
     this.filledFor = ''; // the view (viewKey) whose nearby parts were last made and written
     this.waiting = new Queue(); // tiles with boxes or edges not made yet, nearest the view first
     this.stale = new Queue(); // made boxes whose texts are missing or out of date
+    this.headsToWrite = new Set(); // edge tiles whose arrow heads are to be written
     this.filling = false;
     this.fillRound = 0; // a new drawing ends the slices of the last one
     this.built = true;
@@ -118,6 +119,7 @@ export class GraphView {
     const hadFocus = this.surface.contains(document.activeElement) ? this.focusKey : null;
     const busy = new Map([...this.nodes].filter(([, item]) => item.busy).map(([k, item]) => [k, item.busy]));
     this.stopFilling();
+    this.headsToWrite.clear();
     this.edgeTiles.clear();
     this.nodeTiles.clear();
     this.nodes.clear();
@@ -234,7 +236,24 @@ export class GraphView {
     } else if (!part.path) {
       const lit = this.marked !== null && (part.from === this.marked || part.to === this.marked);
       this.edgeTiles.add(part.tile, makeEdge(part, lit));
+      (part.tile.heads || (part.tile.heads = [])).push(arrowHead(part.points));
+      this.headsToWrite.add(part.tile);
     }
+  }
+
+  /**
+   * Writes the arrow heads of the edges made since the last time, all of a tile's in one
+   * path drawn over its edges.
+   */
+  writeHeads() {
+    for (const tile of this.headsToWrite) {
+      if (!tile.headPath) {
+        tile.headPath = el('path', { class: 'arrow-head' });
+        this.edgeTiles.addLast(tile, tile.headPath);
+      }
+      tile.headPath.setAttribute('d', tile.heads.join(''));
+    }
+    this.headsToWrite.clear();
   }
 
   ensureMade(item) {
@@ -296,6 +315,7 @@ export class GraphView {
       for (const part of tile.parts) this.make(part, true);
     });
     this.waiting.reset([]);
+    this.writeHeads();
   }
 
   /**
@@ -317,6 +337,7 @@ export class GraphView {
     this.stale.forEach((item) => {
       if (item.stale && this.isNear(item, seen)) this.fill(item);
     });
+    this.writeHeads();
   }
 
   /**
@@ -337,6 +358,7 @@ export class GraphView {
         while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
         if (tile.next === tile.parts.length) this.waiting.take();
       }
+      this.writeHeads();
       if (this.waiting.empty && !this.built) {
         this.built = true;
         this.onBuilt();
