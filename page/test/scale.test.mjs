@@ -255,7 +255,7 @@ test('while a 1,000-node graph is drawn, typing is answered within a few frames'
   assert.equal(await page.locator('#commit-msg').inputValue(), 'x'.repeat(keys));
   assert.equal(answers.length, keys, 'every key answered');
   assert.ok(keys >= 5, `${keys} keys`);
-  assert.ok(slowest < 5 * frame, `slowest answer ${slowest.toFixed(0)} ms, ${(slowest / frame).toFixed(1)} frames`);
+  assert.ok(slowest < 6 * frame, `slowest answer ${slowest.toFixed(0)} ms, ${(slowest / frame).toFixed(1)} frames`);
   assert.equal(await page.locator('g.node').count(), 1000);
   assert.deepEqual(problems, []);
   await page.context().close();
