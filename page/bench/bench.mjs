@@ -25,6 +25,9 @@
 //                            repainted (the rest is the wait for the next frame)
 //   graph_refresh_painted_ms_1000  the same refresh to the end of that frame's rendering, and
 //                            graph_refresh_painted_ratio_1000 against graph_painted_ms_1000
+//   graph_refresh_one_rendered_ms_1000  a refresh of the same 1,000 nodes in which one node in
+//                            view changes, made at the start of a frame: its own work and that
+//                            frame's rendering (no wait for the frame)
 //   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
 import { execFileSync } from 'node:child_process';
@@ -176,6 +179,40 @@ async function timeRefresh(page, status) {
   return [median(times), median(work), median(painted)];
 }
 
+/**
+ * A refresh of the same 1,000 nodes in which one node, in view, changes, made at the start of
+ * a frame: its own work and that frame's rendering, so what the browser repaints for one box
+ * counts and no wait for a frame does.
+ */
+async function timeRefreshOne(page, status) {
+  await hand(page, '__graph', status);
+  await clearGraph(page);
+  await page.evaluate(() => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(window.__graph);
+  }));
+  const key = await page.evaluate(() => {
+    const view = document.getElementById('graph').getBoundingClientRect();
+    const inside = (r) => r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+    return [...document.querySelectorAll('g.node')].find((g) => inside(g.getBoundingClientRect())).dataset.key;
+  });
+  const index = status.nodes.findIndex((n) => n.id === key);
+  const times = [];
+  for (let i = 0; i <= RUNS; i++) {
+    await hand(page, '__refresh', { nodes: status.nodes.map((x, j) => (j === index ? { ...x, dirty: i % 2 === 0, ahead: i + 1 } : x)) });
+    const [ms, repainted] = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => {
+      const t0 = performance.now();
+      window.addEventListener('skelmar:graph-drawn', (e) => {
+        setTimeout(() => done([performance.now() - t0, e.detail.repainted]), 0);
+      }, { once: true });
+      window.loadGraph(window.__refresh);
+    })));
+    if (repainted !== 1) throw new Error(`a refresh of one node repainted ${repainted}`);
+    if (i > 0) times.push(ms);
+  }
+  return median(times);
+}
+
 async function timeDiff(page, bytes) {
   await hand(page, '__diff', bigDiff(bytes));
   const times = [];
@@ -227,6 +264,7 @@ try {
   line('graph_refresh_work_ms_1000', work, 1);
   line('graph_refresh_painted_ms_1000', refreshPainted, 1);
   line('graph_refresh_painted_ratio_1000', refreshPainted / p1000, 3);
+  line('graph_refresh_one_rendered_ms_1000', await timeRefreshOne(page, bigStatus(1000)), 1);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
 } finally {
   await browser.close();
