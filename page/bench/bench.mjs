@@ -2,7 +2,9 @@
 //   ready_ms                 from the start of loading the page to its "ready" message
 //   baseline_frame_ms        an empty animation frame in the same browser, to compare machines by
 //   graph_ms_N               from window.loadGraph to the graph drawn and the next frame begun,
-//                            for N nodes, laid out from scratch (alternating with an empty graph)
+//                            for N nodes, laid out from scratch (alternating with an empty graph);
+//                            of a graph over 200 nodes, "drawn" is its boxes and edges in and
+//                            near the view, the rest following in slices after the frames
 //   graph_ms_N_old_layout    the same on a build of the page that lays out with ELK under the
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
@@ -10,6 +12,8 @@
 //   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
 //                            rendering (a task after it), so the browser's style, layout and
 //                            paint of the new boxes count too
+//   graph_built_ms_1000      from window.loadGraph until every box and edge of 1,000 is made
+//                            (skelmar:graph-built) and the next frame begun
 //   graph_complete_ms_1000   from window.loadGraph until every box of 1,000 has its texts (the
 //                            boxes out of view get them in slices after the first paint)
 //   graph_frame_gap_ms_1000  the longest time between two frames over that span: how long input
@@ -21,6 +25,9 @@
 //                            repainted (the rest is the wait for the next frame)
 //   graph_refresh_painted_ms_1000  the same refresh to the end of that frame's rendering, and
 //                            graph_refresh_painted_ratio_1000 against graph_painted_ms_1000
+//   graph_refresh_one_rendered_ms_1000  a refresh of the same 1,000 nodes in which one node in
+//                            view changes, made at the start of a frame: its own work and that
+//                            frame's rendering (no wait for the frame)
 //   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
 import { execFileSync } from 'node:child_process';
@@ -48,12 +55,20 @@ async function hand(page, name, value) {
   }, [name, value]);
 }
 
-/** One draw from scratch: an empty graph first, so the page cannot keep a layout. */
-async function drawOnce(page) {
+/**
+ * An empty graph, so the page cannot keep a layout for the next draw; waited for to its end,
+ * so its own "skelmar:graph-complete" cannot be taken for the next draw's.
+ */
+async function clearGraph(page) {
   await page.evaluate(() => new Promise((done) => {
-    window.addEventListener('skelmar:graph-drawn', done, { once: true });
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph({ nodes: [] });
   }));
+}
+
+/** One draw from scratch. */
+async function drawOnce(page) {
+  await clearGraph(page);
   return page.evaluate(() => new Promise((done) => {
     const t0 = performance.now();
     window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => {
@@ -83,21 +98,20 @@ async function timeGraphs(pages, status) {
   return times.map(([begun, rendered]) => [median(begun), median(rendered)]);
 }
 
-/** Time to every box filled, and the longest gap between frames meanwhile. */
+/** Time to every box and edge made, to every box filled, and the longest gap between frames meanwhile. */
 async function timeComplete(page, status) {
   await hand(page, '__graph', status);
+  const built = [];
   const complete = [];
   const gaps = [];
   for (let i = 0; i <= RUNS; i++) {
-    await page.evaluate(() => new Promise((done) => {
-      window.addEventListener('skelmar:graph-drawn', done, { once: true });
-      window.loadGraph({ nodes: [] });
-    }));
-    const [ms, gap] = await page.evaluate(() => new Promise((done) => {
+    await clearGraph(page);
+    const [builtMs, ms, gap] = await page.evaluate(() => new Promise((done) => {
       const t0 = performance.now();
       let last = t0;
       let longest = 0;
       let running = true;
+      let builtAt = null;
       const tick = () => {
         const t = performance.now();
         longest = Math.max(longest, t - last);
@@ -105,27 +119,33 @@ async function timeComplete(page, status) {
         if (running) requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
+      const builtNow = () => requestAnimationFrame(() => {
+        builtAt = performance.now() - t0;
+      });
+      // A graph made whole at once says so when drawn; a larger one says when it is.
+      window.addEventListener('skelmar:graph-drawn', (e) => {
+        if (e.detail.built !== false) builtNow();
+      }, { once: true });
+      window.addEventListener('skelmar:graph-built', builtNow, { once: true });
       window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => {
         running = false;
         tick();
-        done([performance.now() - t0, longest]);
+        done([builtAt, performance.now() - t0, longest]);
       }), { once: true });
       window.loadGraph(window.__graph);
     }));
     if (i > 0) {
+      built.push(builtMs);
       complete.push(ms);
       gaps.push(gap);
     }
   }
-  return [median(complete), median(gaps)];
+  return [median(built), median(complete), median(gaps)];
 }
 
 async function timeRefresh(page, status) {
   await hand(page, '__graph', status);
-  await page.evaluate(() => new Promise((done) => {
-    window.addEventListener('skelmar:graph-drawn', done, { once: true });
-    window.loadGraph({ nodes: [] });
-  }));
+  await clearGraph(page);
   await page.evaluate(() => new Promise((done) => {
     window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph(window.__graph);
@@ -157,6 +177,40 @@ async function timeRefresh(page, status) {
     }
   }
   return [median(times), median(work), median(painted)];
+}
+
+/**
+ * A refresh of the same 1,000 nodes in which one node, in view, changes, made at the start of
+ * a frame: its own work and that frame's rendering, so what the browser repaints for one box
+ * counts and no wait for a frame does.
+ */
+async function timeRefreshOne(page, status) {
+  await hand(page, '__graph', status);
+  await clearGraph(page);
+  await page.evaluate(() => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(window.__graph);
+  }));
+  const key = await page.evaluate(() => {
+    const view = document.getElementById('graph').getBoundingClientRect();
+    const inside = (r) => r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
+    return [...document.querySelectorAll('g.node')].find((g) => inside(g.getBoundingClientRect())).dataset.key;
+  });
+  const index = status.nodes.findIndex((n) => n.id === key);
+  const times = [];
+  for (let i = 0; i <= RUNS; i++) {
+    await hand(page, '__refresh', { nodes: status.nodes.map((x, j) => (j === index ? { ...x, dirty: i % 2 === 0, ahead: i + 1 } : x)) });
+    const [ms, repainted] = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => {
+      const t0 = performance.now();
+      window.addEventListener('skelmar:graph-drawn', (e) => {
+        setTimeout(() => done([performance.now() - t0, e.detail.repainted]), 0);
+      }, { once: true });
+      window.loadGraph(window.__refresh);
+    })));
+    if (repainted !== 1) throw new Error(`a refresh of one node repainted ${repainted}`);
+    if (i > 0) times.push(ms);
+  }
+  return median(times);
 }
 
 async function timeDiff(page, bytes) {
@@ -200,7 +254,8 @@ try {
   line('graph_painted_ms_1000_old_layout', p1000old);
   line('graph_ratio_1000_to_30', g1000 / g30, 1);
   await old.context().close();
-  const [complete, gap] = await timeComplete(page, bigStatus(1000));
+  const [built, complete, gap] = await timeComplete(page, bigStatus(1000));
+  line('graph_built_ms_1000', built);
   line('graph_complete_ms_1000', complete);
   line('graph_frame_gap_ms_1000', gap);
   const [refresh, work, refreshPainted] = await timeRefresh(page, bigStatus(1000));
@@ -209,6 +264,7 @@ try {
   line('graph_refresh_work_ms_1000', work, 1);
   line('graph_refresh_painted_ms_1000', refreshPainted, 1);
   line('graph_refresh_painted_ratio_1000', refreshPainted / p1000, 3);
+  line('graph_refresh_one_rendered_ms_1000', await timeRefreshOne(page, bigStatus(1000)), 1);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
 } finally {
   await browser.close();

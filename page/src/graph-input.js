@@ -3,21 +3,21 @@
 // Space selects (Enter also moves on to the node's actions), + - 0 zoom.
 
 export function bindPointer(view) {
-  const svg = view.svg;
+  const surface = view.surface;
   let drag = null;
-  svg.addEventListener('pointerdown', (e) => {
+  surface.addEventListener('pointerdown', (e) => {
     if (e.button !== 0) return;
     const g = e.target.closest && e.target.closest('g.node');
     drag = { x: e.clientX, y: e.clientY, moved: false, key: g ? g.dataset.key : null };
-    svg.setPointerCapture(e.pointerId);
+    surface.setPointerCapture(e.pointerId);
   });
-  svg.addEventListener('pointermove', (e) => {
+  surface.addEventListener('pointermove', (e) => {
     if (!drag) return;
     const dx = e.clientX - drag.x;
     const dy = e.clientY - drag.y;
     if (!drag.moved && Math.abs(dx) + Math.abs(dy) < 4) return;
     drag.moved = true;
-    svg.classList.add('dragging');
+    surface.classList.add('dragging');
     drag.x = e.clientX;
     drag.y = e.clientY;
     view.panBy(dx, dy);
@@ -26,22 +26,22 @@ export function bindPointer(view) {
     if (!drag) return;
     const { moved, key } = drag;
     drag = null;
-    svg.classList.remove('dragging');
+    surface.classList.remove('dragging');
     if (!moved) {
       view.select(key, { focus: Boolean(key) });
       view.onSelect(view.selected);
     }
   };
-  svg.addEventListener('pointerup', end);
-  svg.addEventListener('pointercancel', () => {
+  surface.addEventListener('pointerup', end);
+  surface.addEventListener('pointercancel', () => {
     drag = null;
-    svg.classList.remove('dragging');
+    surface.classList.remove('dragging');
   });
-  svg.addEventListener(
+  surface.addEventListener(
     'wheel',
     (e) => {
       e.preventDefault();
-      const r = svg.getBoundingClientRect();
+      const r = surface.getBoundingClientRect();
       if (e.ctrlKey || Math.abs(e.deltaY) >= Math.abs(e.deltaX)) {
         view.zoomBy(Math.exp(-e.deltaY * 0.0015), e.clientX - r.left, e.clientY - r.top);
       } else {
@@ -55,7 +55,7 @@ export function bindPointer(view) {
 const DIRECTIONS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 
 export function bindKeys(view) {
-  view.svg.addEventListener('keydown', (e) => {
+  view.surface.addEventListener('keydown', (e) => {
     if (e.altKey || e.ctrlKey || e.metaKey) return;
     const g = e.target.closest && e.target.closest('g.node');
     const key = g ? g.dataset.key : view.focusKey;

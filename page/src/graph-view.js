@@ -1,20 +1,23 @@
-// The workspace graph as SVG: one transform group holds every node and edge, so panning and
-// zooming change a single attribute. Nodes use a roving tab stop: Tab reaches the graph once,
-// arrow keys move between nodes, Enter or Space selects (graph-input.js).
+// The workspace graph: boxes for the nodes and paths for their dependencies, in tiles
+// (graph-tiles.js) inside one view that holds them all, so panning and zooming change a single
+// style. Nodes use a roving tab stop: Tab reaches the graph once, arrow keys move between
+// nodes, Enter or Space selects (graph-input.js).
 //
-// The texts inside the boxes are what costs the browser most to lay out. A new drawing makes
-// every box with its class and accessible label at once, but its texts at once only for the
-// boxes in and near the view; the others get theirs in short slices after the first paint,
-// and a box that comes into view before its turn gets them in the frame that shows it. A
-// refresh of the same graph (update) repaints only the boxes whose texts or state changed:
-// near the view at once, elsewhere in the same slices.
+// A large graph is drawn across frames, so the page answers input while it is made: the boxes
+// and edges in and near the view at once (the texts only of the boxes in view: the texts are
+// what costs the browser most to lay out), every other box and edge in short slices after the
+// frames that follow, nearest the view first, and then the texts still missing. Whatever comes
+// into view before its turn is made in the frame that shows it. A refresh of the same graph
+// (update) repaints only the boxes whose texts or state changed: in view at once, elsewhere
+// in the same slices.
 import { NODE_W, NODE_H } from './layout.js';
-import { nodeFace, sameFace } from './node-face.js';
+import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
+import { TileLayer } from './graph-tiles.js';
+import { svgElement as el, arrowHead, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
 
 export { aheadBehind } from './node-face.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
 const MIN_SCALE = 0.1;
 const MAX_SCALE = 3;
 // A graph that fits only below FIT_MIN is too small to read; it starts at READABLE_SCALE
@@ -23,52 +26,52 @@ const FIT_MIN = 0.55;
 const READABLE_SCALE = 0.8;
 // Room kept free above the graph for the find field.
 const TOP = 44;
-// Graphs up to this size get all their texts at once.
+// Graphs up to this size are made whole, with all their texts, at once.
 const ALL_AT_ONCE = 200;
 // Boxes this far outside the view (in screen pixels) count as near it.
 const NEAR = 120;
-// One slice of the texts still to write, in milliseconds of the page's thread.
-const SLICE_MS = 8;
-const TEXT_PARTS = ['title', 'name', 'state', 'meta', 'counts'];
-
-function el(name, attrs, parent) {
-  const e = document.createElementNS(SVG, name);
-  for (const [k, v] of Object.entries(attrs || {})) e.setAttribute(k, String(v));
-  if (parent) parent.appendChild(e);
-  return e;
-}
-
-function classOf(item) {
-  let c = `node state-${item.node.state}`;
-  if (item.busy) c += ' busy';
-  if (item.selected) c += ' selected';
-  if (item.dim) c += ' dim';
-  return c;
-}
+// One slice of the drawing still to make, in milliseconds of the page's thread; a slice runs
+// after each frame, and the browser then lays out and paints what it made. The texts cost the
+// browser several times what they cost the slice, so a slice writes at most TEXTS_PER_SLICE
+// boxes' texts.
+const SLICE_MS = 5;
+const TEXTS_PER_SLICE = 60;
+// Room around a tile's parts for what is drawn outside their bounds: a selected or focused
+// box's stroke, an edge's arrow head.
+const BOX_MARGIN = 4;
+const EDGE_MARGIN = 16;
 
 export class GraphView {
-  constructor(host, { onSelect, onActivate, onComplete }) {
+  constructor(host, { onSelect, onActivate, onBuilt, onComplete }) {
     this.host = host;
     this.onSelect = onSelect;
     this.onActivate = onActivate;
+    this.onBuilt = onBuilt || (() => {});
     this.onComplete = onComplete || (() => {});
-    this.svg = el('svg', { class: 'graph-svg', role: 'group', 'aria-label': 'Workspace graph' });
+    this.surface = document.createElement('div');
+    this.surface.className = 'graph-surface';
+    this.surface.setAttribute('role', 'group');
+    this.surface.setAttribute('aria-label', 'Workspace graph');
     // First in the graph area, so Tab reaches the nodes before the zoom buttons.
-    host.prepend(this.svg);
-    const defs = el('defs', {}, this.svg);
-    const marker = el('marker', { id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' }, defs);
+    host.prepend(this.surface);
+    // The arrow head that a lit edge in any tile refers to (styles.css).
+    const defs = el('svg', { class: 'graph-defs', width: 0, height: 0, 'aria-hidden': 'true' }, this.surface);
+    const marker = el('marker', { id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' }, el('defs', {}, defs));
     el('path', { d: 'M0,0 L10,5 L0,10 z', class: 'arrow-head' }, marker);
-    this.viewport = el('g', { class: 'viewport' }, this.svg);
-    this.edgeLayer = el('g', { class: 'edges' }, this.viewport);
-    this.nodeLayer = el('g', { class: 'nodes' }, this.viewport);
-    this.boxTemplate = el('g', { tabindex: -1, role: 'button' });
-    el('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, this.boxTemplate);
-    el('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, this.boxTemplate);
-    this.edgeTemplate = el('path', { class: 'edge', 'marker-end': 'url(#arrow)' });
+    this.viewport = document.createElement('div');
+    this.viewport.className = 'viewport';
+    this.surface.appendChild(this.viewport);
+    this.edgeTiles = new TileLayer(this.viewport, 'edges', EDGE_MARGIN);
+    this.edgeTiles.el.setAttribute('aria-hidden', 'true');
+    this.nodeTiles = new TileLayer(this.viewport, 'nodes', BOX_MARGIN);
     this.view = { x: 0, y: 0, k: 1 };
-    // key -> { key, node, g, pos, face, cls, busy, selected, dim, texts, written, label, stale,
-    //          queued, edges }
+    // key -> { key, node, pos, x0, y0, x1, y1, tile, g, face, cls, busy, selected, dim, texts,
+    //          written, label, stale, edges }; g is null until the box is made, face (what
+    //          the box shows, from node-face.js) until the box is next written
     this.nodes = new Map();
+    // { from, to, points (x, y pairs), x0, y0, x1, y1, tile, path }; path is null until the
+    // edge is made
+    this.edges = [];
     this.selected = null;
     this.marked = null; // the key whose box and edges show as selected
     this.focusKey = null;
@@ -76,9 +79,13 @@ export class GraphView {
     this.bounds = { width: 0, height: 0, firstLayerMiddle: 0 };
     this.pending = false;
     this.hostSize = null;
-    this.stale = []; // boxes whose texts are missing or out of date
+    this.filledFor = ''; // the view (viewKey) whose nearby parts were last made and written
+    this.waiting = new Queue(); // tiles with boxes or edges not made yet, nearest the view first
+    this.stale = new Queue(); // made boxes whose texts are missing or out of date
+    this.headsToWrite = new Set(); // edge tiles whose arrow heads are to be written
     this.filling = false;
     this.fillRound = 0; // a new drawing ends the slices of the last one
+    this.built = true;
     this.complete = true;
     bindPointer(this);
     bindKeys(this);
@@ -95,7 +102,7 @@ export class GraphView {
    * the node that has the keyboard focus, when that node is in the new drawing too.
    */
   anchorFor(keys) {
-    const hasFocus = this.svg.contains(document.activeElement);
+    const hasFocus = this.surface.contains(document.activeElement);
     const key = [this.selected, hasFocus ? this.focusKey : null].find((k) => k && keys.has(k) && this.nodes.has(k));
     if (!key) return null;
     const { pos } = this.nodes.get(key);
@@ -105,15 +112,18 @@ export class GraphView {
 
   /**
    * Replaces the drawing. The view moves so that `view.anchor` (from anchorFor) stays where it
-   * was on screen, or stays as it was with `view.keep`, or else fits the graph.
+   * was on screen, or stays as it was with `view.keep`, or else fits the graph. A large graph
+   * is made in and near the view now and elsewhere in slices (`built` says when all of it is).
    */
   draw(nodes, layout, view = {}) {
-    const hadFocus = this.svg.contains(document.activeElement) ? this.focusKey : null;
+    const hadFocus = this.surface.contains(document.activeElement) ? this.focusKey : null;
     const busy = new Map([...this.nodes].filter(([, item]) => item.busy).map(([k, item]) => [k, item.busy]));
     this.stopFilling();
-    this.edgeLayer.replaceChildren();
-    this.nodeLayer.replaceChildren();
+    this.headsToWrite.clear();
+    this.edgeTiles.clear();
+    this.nodeTiles.clear();
     this.nodes.clear();
+    this.edges = [];
     this.marked = null;
     this.bounds = { width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout.positions) };
     const anchored = view.anchor && layout.positions.get(view.anchor.key);
@@ -124,40 +134,45 @@ export class GraphView {
       this.view = this.fitted();
     }
     const q = this.query.trim().toLowerCase();
-    const near = nodes.length <= ALL_AT_ONCE ? null : this.nearRect();
-    const nodeFrag = document.createDocumentFragment();
     for (const node of nodes) {
       const pos = layout.positions.get(node.key) || { x: 0, y: 0 };
-      const item = { key: node.key, node, pos, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: {}, label: '', stale: true, queued: false, edges: [] };
+      const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: null, label: '', stale: false, edges: [] };
       item.dim = q !== '' && !matches(node, q);
-      item.cls = classOf(item);
-      // Copies of one made box and one made edge: cheaper than making each part anew.
-      item.g = this.boxTemplate.cloneNode(true);
-      item.g.setAttribute('class', item.cls);
-      item.g.setAttribute('transform', `translate(${pos.x},${pos.y})`);
-      item.g.dataset.key = node.key;
-      nodeFrag.appendChild(item.g);
+      item.tile = this.nodeTiles.plan(pos.x, pos.y, item);
       this.nodes.set(node.key, item);
-      this.paint(item, nodeFace(node, item.busy), near);
     }
-    const edgeFrag = document.createDocumentFragment();
-    for (const e of layout.edges) {
-      if (e.points.length < 2) continue;
-      const d = e.points.map((p, i) => `${i ? 'L' : 'M'}${p.x.toFixed(1)},${p.y.toFixed(1)}`).join('');
-      const path = this.edgeTemplate.cloneNode(false);
-      path.setAttribute('d', d);
-      edgeFrag.appendChild(path);
-      for (const end of [e.from, e.to]) if (this.nodes.has(end)) this.nodes.get(end).edges.push(path);
+    for (const { from, to, points } of layout.edges) {
+      if (points.length < 4) continue;
+      let [x0, y0] = points;
+      let x1 = x0;
+      let y1 = y0;
+      for (let i = 2; i + 1 < points.length; i += 2) {
+        x0 = Math.min(x0, points[i]);
+        x1 = Math.max(x1, points[i]);
+        y0 = Math.min(y0, points[i + 1]);
+        y1 = Math.max(y1, points[i + 1]);
+      }
+      const edge = { from, to, points, x0, y0, x1, y1, tile: null, path: null };
+      edge.tile = this.edgeTiles.plan(points[0], points[1], edge);
+      this.edges.push(edge);
+      const a = this.nodes.get(from);
+      const b = this.nodes.get(to);
+      if (a) a.edges.push(edge);
+      if (b && b !== a) b.edges.push(edge);
     }
-    this.edgeLayer.appendChild(edgeFrag);
-    this.nodeLayer.appendChild(nodeFrag);
     if (this.selected && !this.nodes.has(this.selected)) this.selected = null;
     if (this.focusKey && !this.nodes.has(this.focusKey)) this.focusKey = null;
-    const first = this.focusKey || this.selected || (nodes[0] && nodes[0].key);
-    if (first) this.setFocusable(first);
+    this.focusKey = this.focusKey || this.selected || (nodes[0] && nodes[0].key) || null;
     this.markSelection();
+    const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
+    this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
+    if (nodes.length <= ALL_AT_ONCE) this.makeAll();
+    else this.fillNear(true);
+    this.filledFor = this.viewKey();
+    if (this.focusKey) this.ensureMade(this.nodes.get(this.focusKey));
     if (hadFocus && this.nodes.has(hadFocus)) this.nodes.get(hadFocus).g.focus({ preventScroll: true });
     this.apply();
+    this.built = this.waiting.empty;
     this.complete = false;
     this.fillSoon();
   }
@@ -168,7 +183,7 @@ export class GraphView {
    */
   update(nodes) {
     let repainted = 0;
-    const near = this.nodes.size <= ALL_AT_ONCE ? null : this.nearRect();
+    const near = this.nodes.size <= ALL_AT_ONCE ? null : this.nearRect(0);
     const q = this.query.trim().toLowerCase();
     for (const node of nodes) {
       const item = this.nodes.get(node.key);
@@ -176,15 +191,14 @@ export class GraphView {
       const before = item.node;
       item.node = node;
       if (q !== '') item.dim = !matches(node, q);
-      const face = nodeFace(node, item.busy);
-      if (before.state !== node.state || !sameFace(face, item.face)) {
-        this.paint(item, face, near);
+      if (!sameShown(before, node)) {
+        this.paint(item, near);
         repainted++;
       } else if (!item.stale && item.cls !== classOf(item)) {
         this.setClass(item);
       }
     }
-    if (this.stale.length) {
+    if (!this.stale.empty) {
       this.complete = false;
       this.fillSoon();
     }
@@ -192,27 +206,62 @@ export class GraphView {
   }
 
   /**
-   * Paints a box now when it is near the view (`near`, or always without it); otherwise it
-   * waits its turn. A box is made with its label, so every box is named from the start.
+   * Repaints a box from its node now when it is near the view (`near`, or always without it);
+   * otherwise it waits its turn. A box not made yet is made later as it then is.
    */
-  paint(item, face, near = null) {
-    if (!item.face) {
-      item.g.setAttribute('aria-label', face.label);
-      item.label = face.label;
-    }
-    item.face = face;
-    if (!near || this.isNear(item, near)) {
+  paint(item, near = null) {
+    item.face = null;
+    const now = !near || this.isNear(item, near);
+    if (!item.g) {
+      if (now) this.make(item, true);
+    } else if (now) {
       this.fill(item);
-      return;
-    }
-    item.stale = true;
-    if (!item.queued) {
-      item.queued = true;
+    } else if (!item.stale) {
+      item.stale = true;
       this.stale.push(item);
     }
   }
 
+  /** Makes a box or an edge; a box gets its texts now (`withTexts`) or in a later slice. */
+  make(part, withTexts) {
+    if (part.node) {
+      if (part.g) return;
+      this.faceOf(part);
+      this.nodeTiles.add(part.tile, makeBox(part, part.key === this.focusKey));
+      if (withTexts) this.fill(part);
+      else {
+        part.stale = true;
+        this.stale.push(part);
+      }
+    } else if (!part.path) {
+      const lit = this.marked !== null && (part.from === this.marked || part.to === this.marked);
+      this.edgeTiles.add(part.tile, makeEdge(part, lit));
+      (part.tile.heads || (part.tile.heads = [])).push(arrowHead(part.points));
+      this.headsToWrite.add(part.tile);
+    }
+  }
+
+  /**
+   * Writes the arrow heads of the edges made since the last time, all of a tile's in one
+   * path drawn over its edges.
+   */
+  writeHeads() {
+    for (const tile of this.headsToWrite) {
+      if (!tile.headPath) {
+        tile.headPath = el('path', { class: 'arrow-head' });
+        this.edgeTiles.addLast(tile, tile.headPath);
+      }
+      tile.headPath.setAttribute('d', tile.heads.join(''));
+    }
+    this.headsToWrite.clear();
+  }
+
+  ensureMade(item) {
+    if (!item.g) this.make(item, true);
+  }
+
   setClass(item) {
+    if (!item.g) return; // made with its class when its turn comes
     const cls = classOf(item);
     if (cls !== item.cls) {
       item.g.setAttribute('class', cls);
@@ -220,85 +269,110 @@ export class GraphView {
     }
   }
 
-  /** Writes a box's class, label, texts and tooltip, making the texts the first time. */
+  /** Writes a box's class, label, texts and tooltip. */
   fill(item) {
+    this.ensureMade(item);
+    this.faceOf(item);
     this.setClass(item);
-    if (item.label !== item.face.label) {
-      item.g.setAttribute('aria-label', item.face.label);
-      item.label = item.face.label;
-    }
-    if (!item.texts) {
-      const g = item.g;
-      const title = document.createElementNS(SVG, 'title');
-      g.insertBefore(title, g.firstChild);
-      // Blanks between the texts, which SVG does not draw: whatever reads the box's text as one
-      // run of its characters (accessibility checkers, speech input) sees them apart, as the
-      // eye does.
-      const text = (attrs) => {
-        const t = el('text', attrs, g);
-        g.appendChild(document.createTextNode(' '));
-        return t;
-      };
-      item.texts = {
-        title,
-        name: text({ class: 'name', x: 16, y: 23 }),
-        state: text({ class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }),
-        meta: text({ class: 'meta', x: 16, y: 44 }),
-        counts: text({ class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' }),
-      };
-    }
-    // Compared with what was written last, not read back from the document.
-    const { texts, face, written } = item;
-    for (const part of TEXT_PARTS) {
-      if (written[part] !== face[part]) {
-        texts[part].textContent = face[part];
-        written[part] = face[part];
-      }
-    }
-    if (written.error !== face.error) {
-      texts.state.classList.toggle('error', face.error);
-      written.error = face.error;
-    }
+    writeTexts(item);
     item.stale = false;
   }
 
-  /** The part of the graph in and near the view, in graph coordinates. */
-  nearRect() {
+  /** What a box shows, made when first asked for since its node or busy text changed. */
+  faceOf(item) {
+    if (!item.face) item.face = nodeFace(item.node, item.busy);
+    return item.face;
+  }
+
+  /** The part of the graph in the view and `margin` screen pixels around it, in graph coordinates. */
+  nearRect(margin = NEAR) {
     const { w, h } = this.size();
     const { x, y, k } = this.view;
-    return { left: (-NEAR - x) / k, top: (-NEAR - y) / k, right: (w + NEAR - x) / k, bottom: (h + NEAR - y) / k };
+    return { left: (-margin - x) / k, top: (-margin - y) / k, right: (w + margin - x) / k, bottom: (h + margin - y) / k };
   }
 
-  isNear(item, r) {
-    const { x, y } = item.pos;
-    return x + NODE_W >= r.left && x <= r.right && y + NODE_H >= r.top && y <= r.bottom;
+  /** The view and the host's size, as one text to compare. */
+  viewKey() {
+    const { w, h } = this.size();
+    const { x, y, k } = this.view;
+    return `${x} ${y} ${k} ${w} ${h}`;
   }
 
-  /** Writes the waiting texts of the boxes near the view; called whenever the view moves. */
-  fillNear() {
-    if (!this.stale.length) return;
-    const r = this.nearRect();
-    for (const item of this.stale) if (item.stale && this.isNear(item, r)) this.fill(item);
+  viewMiddle() {
+    const { w, h } = this.size();
+    const { x, y, k } = this.view;
+    return { x: (w / 2 - x) / k, y: (h / 2 - y) / k };
+  }
+
+  /** Whether a box, an edge or a tile lies in the rectangle `r`. */
+  isNear(part, r) {
+    return part.x1 >= r.left && part.x0 <= r.right && part.y1 >= r.top && part.y0 <= r.bottom;
+  }
+
+  /** Makes every box, with its texts, and every edge. */
+  makeAll() {
+    this.waiting.forEach((tile) => {
+      for (const part of tile.parts) this.make(part, true);
+    });
+    this.waiting.reset([]);
+    this.writeHeads();
   }
 
   /**
-   * Writes the waiting texts in slices, the page answering input between them. The first
-   * slice waits for the next frame, so what is near the view is painted first.
+   * Makes and writes what waits near the view; called whenever the view moves. With
+   * `inViewOnly`, the boxes near but out of the view are made without their texts, which
+   * wait their turn (what a new drawing does, to keep its first frame short).
+   */
+  fillNear(inViewOnly = false) {
+    if (this.waiting.empty && this.stale.empty) return;
+    const r = this.nearRect();
+    const seen = inViewOnly ? this.nearRect(0) : r;
+    this.waiting.forEach((tile) => {
+      if (!this.isNear(tile, r)) return;
+      for (let i = tile.next; i < tile.parts.length; i++) {
+        const part = tile.parts[i];
+        if (this.isNear(part, r)) this.make(part, !part.node || this.isNear(part, seen));
+      }
+    });
+    this.stale.forEach((item) => {
+      if (item.stale && this.isNear(item, seen)) this.fill(item);
+    });
+    this.writeHeads();
+  }
+
+  /**
+   * Makes what waits in slices, the page answering input between them: one slice after each
+   * frame, so what is near the view is painted first. The boxes and edges still to make come
+   * first, then the texts still to write.
    */
   fillSoon() {
     if (this.filling) return;
     this.filling = true;
     const round = this.fillRound;
+    const next = () => requestAnimationFrame(() => setTimeout(slice, 0));
     const slice = () => {
       if (round !== this.fillRound) return;
       const t0 = performance.now();
-      while (this.stale.length && performance.now() - t0 < SLICE_MS) {
-        const item = this.stale.pop();
-        item.queued = false;
-        if (item.stale && this.nodes.get(item.key) === item) this.fill(item);
+      while (!this.waiting.empty && performance.now() - t0 < SLICE_MS) {
+        const tile = this.waiting.first();
+        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
+        if (tile.next === tile.parts.length) this.waiting.take();
       }
-      if (this.stale.length) {
-        setTimeout(slice, 0);
+      this.writeHeads();
+      if (this.waiting.empty && !this.built) {
+        this.built = true;
+        this.onBuilt();
+      }
+      let texts = 0;
+      while (this.waiting.empty && !this.stale.empty && texts < TEXTS_PER_SLICE && performance.now() - t0 < SLICE_MS) {
+        const item = this.stale.take();
+        if (item.stale && this.nodes.get(item.key) === item) {
+          this.fill(item);
+          texts++;
+        }
+      }
+      if (!this.waiting.empty || !this.stale.empty) {
+        next();
         return;
       }
       this.filling = false;
@@ -307,13 +381,14 @@ export class GraphView {
         this.onComplete();
       }
     };
-    requestAnimationFrame(() => setTimeout(slice, 0));
+    next();
   }
 
   stopFilling() {
     this.fillRound++;
     this.filling = false;
-    this.stale = [];
+    this.waiting.reset([]);
+    this.stale.reset([]);
   }
 
   /** Dims the nodes that do not match; returns the keys that do, in drawing order. */
@@ -336,7 +411,7 @@ export class GraphView {
     const item = this.nodes.get(key);
     if (!item) return;
     item.busy = busyText || '';
-    this.paint(item, nodeFace(item.node, item.busy));
+    this.paint(item);
   }
 
   select(key, { focus = false, reveal = false } = {}) {
@@ -357,16 +432,20 @@ export class GraphView {
       if (!item) continue;
       item.selected = on;
       this.setClass(item);
-      for (const path of item.edges) path.classList.toggle('lit', on);
+      for (const edge of item.edges) if (edge.path) edge.path.classList.toggle('lit', on);
     }
     this.marked = this.selected;
   }
 
+  /** Makes a node the graph's one tab stop (its box is made now if it waits). */
   setFocusable(key) {
-    if (this.focusKey && this.nodes.has(this.focusKey)) this.nodes.get(this.focusKey).g.setAttribute('tabindex', '-1');
+    const last = this.focusKey && this.nodes.get(this.focusKey);
+    if (last && last.g) last.g.setAttribute('tabindex', '-1');
     this.focusKey = key;
     const item = this.nodes.get(key);
-    if (item) item.g.setAttribute('tabindex', '0');
+    if (!item) return;
+    this.ensureMade(item);
+    item.g.setAttribute('tabindex', '0');
   }
 
   size() {
@@ -430,11 +509,56 @@ export class GraphView {
     requestAnimationFrame(() => {
       this.pending = false;
       const { x, y, k } = this.view;
-      this.viewport.setAttribute('transform', `translate(${x.toFixed(2)},${y.toFixed(2)}) scale(${k.toFixed(4)})`);
-      this.svg.classList.toggle('far', k < 0.45);
-      this.fillNear();
+      this.viewport.style.transform = `translate(${x.toFixed(2)}px,${y.toFixed(2)}px) scale(${k.toFixed(4)})`;
+      this.surface.classList.toggle('far', k < 0.45);
+      // Only when the view moved (or the host's size changed) since it was last filled.
+      const key = this.viewKey();
+      if (key !== this.filledFor) {
+        this.filledFor = key;
+        this.fillNear();
+      }
     });
   }
+}
+
+/** A first-in, first-out list that is cheap to take from the front of. */
+class Queue {
+  constructor() {
+    this.reset([]);
+  }
+
+  reset(list) {
+    this.list = list;
+    this.at = 0;
+  }
+
+  get empty() {
+    return this.at >= this.list.length;
+  }
+
+  push(x) {
+    this.list.push(x);
+  }
+
+  first() {
+    return this.list[this.at];
+  }
+
+  take() {
+    const x = this.list[this.at++];
+    if (this.empty) this.reset([]);
+    return x;
+  }
+
+  forEach(fn) {
+    for (let i = this.at; i < this.list.length; i++) fn(this.list[i]);
+  }
+}
+
+/** Tiles in order of their distance from a point, nearest first. */
+function sortedByDistance(tiles, { x, y }) {
+  const distance = (t) => Math.max(t.x0 - x, 0, x - t.x1) + Math.max(t.y0 - y, 0, y - t.y1);
+  return tiles.map((t) => [distance(t), t]).sort((a, b) => a[0] - b[0]).map(([, t]) => t);
 }
 
 /** The vertical middle of the leftmost column of boxes. */

@@ -58,7 +58,8 @@ function sortedForm(shape) {
 
 /**
  * Positions for `nodes` with their `shape`. Resolves to { positions: Map(key -> {x,y}),
- * edges: [{from, to, points: [{x,y}...]}], width, height }.
+ * edges: [{from, to, points}], width, height }, an edge's points as x, y pairs in one
+ * Float64Array.
  */
 export async function layoutGraph(nodes, shape = graphShape(nodes)) {
   if (nodes.length === 0) return { positions: new Map(), edges: [], width: 0, height: 0 };
@@ -67,8 +68,8 @@ export async function layoutGraph(nodes, shape = graphShape(nodes)) {
   nodes.forEach((n, i) => positions.set(n.key, { x: r.x[i], y: r.y[i] }));
   const edges = [];
   for (let e = 0; e + 1 < r.offsets.length; e++) {
-    const points = [];
-    for (let k = r.offsets[e]; k < r.offsets[e + 1]; k += 2) points.push({ x: r.points[k], y: r.points[k + 1] });
+    // Views into the layout's own array: no copy, and no object for each point.
+    const points = r.points.subarray(r.offsets[e], r.offsets[e + 1]);
     edges.push({ from: nodes[r.edgeFrom[e]].key, to: nodes[r.edgeTo[e]].key, points });
   }
   return { positions, edges, width: r.width, height: r.height };

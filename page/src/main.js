@@ -45,6 +45,7 @@ const graphHost = $('#graph');
 const graph = new GraphView(graphHost, {
   onSelect: (key) => showDetails(key),
   onActivate: () => details.focusFirstAction(),
+  onBuilt: () => emit('skelmar:graph-built', {}),
   onComplete: () => emit('skelmar:graph-complete', {}),
 });
 
@@ -182,7 +183,9 @@ function shown(nodes, detail) {
   }
   updateSummary(nodes);
   if (details.isOpen) showDetails(graph.selected);
-  emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail });
+  // `built`: every box and edge is made; a large graph is made in and near the view first,
+  // and "skelmar:graph-built" follows when the rest is.
+  emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail, built: graph.built });
 }
 
 function gridLayout(nodes) {

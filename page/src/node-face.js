@@ -45,6 +45,10 @@ export function nodeFace(node, busyText = '') {
   return { name, state, meta, counts, label, title, error: Boolean(node.error) };
 }
 
-export function sameFace(a, b) {
-  return a.label === b.label && a.title === b.title && a.error === b.error && a.name === b.name && a.state === b.state && a.meta === b.meta && a.counts === b.counts;
+/**
+ * Whether two versions of a node show the same box: the members nodeFace reads are equal.
+ * Cheaper than making both faces; a refresh uses it to find the boxes to repaint.
+ */
+export function sameShown(a, b) {
+  return a.name === b.name && a.id === b.id && a.state === b.state && a.error === b.error && a.branch === b.branch && a.missing === b.missing && a.ahead === b.ahead && a.behind === b.behind;
 }

@@ -101,6 +101,24 @@ test('every node is named by the texts its box shows, also while busy, after a r
   await page.context().close();
 });
 
+test('every box of a 1,000-node graph is in the browser\'s own accessibility tree once the graph is made, with its name', async () => {
+  // What a screen reader reads is the browser's tree, not the document: a part of the page
+  // that the browser skips rendering (as content-visibility would) can be left out of it.
+  const { page, context, problems } = await openPage(browser, { width: 1280, height: 800 });
+  await loadGraph(page, bigStatus(1000));
+  const labels = await page.$$eval('g.node', (gs) => gs.map((g) => g.getAttribute('aria-label')));
+  assert.equal(labels.length, 1000);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Accessibility.enable');
+  const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+  const named = (role) => new Set(nodes.filter((n) => !n.ignored && n.role && n.role.value === role && n.name).map((n) => n.name.value));
+  assert.ok(named('group').has('Workspace graph'));
+  const buttons = named('button');
+  assert.deepEqual(labels.filter((label) => !buttons.has(label)), []);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('the keyboard alone: every command, through the graph to a node action and back', async () => {
   const { page, problems } = await openPage(browser);
   await loadGraph(page, sampleStatus());

@@ -2,7 +2,7 @@
 // node selection and actions by mouse and keyboard, Escape, and signing in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus, frames } from './harness.mjs';
+import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus, frames, viewTransform } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -160,7 +160,7 @@ test('the graph works from the keyboard: Tab in, arrows move, Enter selects and 
   assert.equal(await page.locator('#details').isVisible(), false);
   assert.equal(await focused(), 'core');
   // Zoom keys change the view transform.
-  const transform = () => page.locator('g.viewport').getAttribute('transform');
+  const transform = () => viewTransform(page);
   const before = await transform();
   await page.keyboard.press('+');
   await frames(page);

@@ -89,16 +89,24 @@ export async function hostCall(page, script) {
   await page.evaluate((s) => (0, eval)(s), script);
 }
 
-/** Calls window.loadGraph and waits until the graph is drawn. */
+/** Calls window.loadGraph and waits until the graph is drawn, every box and edge of it. */
 export async function loadGraph(page, obj) {
   await page.evaluate(
     (o) =>
       new Promise((done) => {
-        window.addEventListener('skelmar:graph-drawn', () => done(), { once: true });
+        window.addEventListener('skelmar:graph-drawn', (e) => {
+          if (e.detail.built !== false) done();
+          else window.addEventListener('skelmar:graph-built', () => done(), { once: true });
+        }, { once: true });
         window.loadGraph(o);
       }),
     obj,
   );
+}
+
+/** The graph view's transform (pan and zoom) as the page last wrote it. */
+export function viewTransform(page) {
+  return page.locator('.graph-surface .viewport').evaluate((v) => v.style.transform);
 }
 
 /** Waits until the page has drawn two more frames, so changes made per frame are applied. */

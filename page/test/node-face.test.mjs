@@ -1,7 +1,8 @@
 // A node box's texts and its accessible name.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { nodeFace } from '../src/node-face.js';
+import { nodeFace, sameShown } from '../src/node-face.js';
+import { parseGraph } from '../src/model.js';
 
 const base = { key: 'k', id: '', name: 'core', branch: 'main', ahead: null, behind: null, error: '', missing: false, dirty: false, state: 'clean' };
 
@@ -21,4 +22,21 @@ test('the accessible name starts with the texts the box shows, then says what th
     assert.equal(face.label, label);
     assert.ok(face.label.startsWith(visible));
   }
+});
+
+test('two versions of a node that differ in anything their boxes show are never taken for the same', () => {
+  // Every member a parsed node has, changed one at a time: whenever the box would show
+  // something else, sameShown must say so (it compares without making the faces).
+  const [node] = parseGraph({ nodes: [{ id: 'core', name: 'core', branch: 'main', ahead: 1, behind: 2, deps: ['x'], actions: ['log'], error: '', path: 'libs/core', missing: false, dirty: false }] }).nodes;
+  const other = (v) => (typeof v === 'string' ? `${v}-other` : typeof v === 'number' ? v + 1 : typeof v === 'boolean' ? !v : v === null ? 3 : Array.isArray(v) ? [...v, 'y'] : v);
+  const changes = Object.keys(node).map((k) => ({ [k]: other(node[k]) }));
+  changes.push({ ahead: null }, { behind: null }, { error: 'fatal' }, { state: 'dirty', dirty: true }, { state: 'missing', missing: true, branch: '' });
+  assert.ok(changes.length > 12);
+  for (const change of changes) {
+    const changed = { ...node, ...change };
+    for (const busy of ['', 'running log…']) {
+      if (JSON.stringify(nodeFace(node, busy)) !== JSON.stringify(nodeFace(changed, busy))) assert.equal(sameShown(node, changed), false, JSON.stringify(change));
+    }
+  }
+  assert.equal(sameShown(node, { ...node, deps: ['z'], actions: [], path: 'elsewhere' }), true, 'what the box does not show');
 });

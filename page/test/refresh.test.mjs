@@ -4,7 +4,7 @@
 // selected node.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, loadGraph, sampleStatus, bigStatus, frames, shot } from './harness.mjs';
+import { launch, openPage, loadGraph, sampleStatus, bigStatus, frames, shot, viewTransform } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -42,7 +42,7 @@ async function watch(page) {
   await page.evaluate(() => {
     window.__touched = new Set();
     window.__other = [];
-    const svg = document.querySelector('.graph-svg');
+    const svg = document.querySelector('.graph-surface');
     window.__observer = new MutationObserver((records) => {
       for (const r of records) {
         const g = (r.target.nodeType === 1 ? r.target : r.target.parentElement).closest('g.node');
@@ -64,7 +64,7 @@ async function touched(page) {
 
 const layouts = (page) => page.evaluate(() => window.__layouts);
 const focusedKey = (page) => page.evaluate(() => document.activeElement.dataset && (document.activeElement.dataset.key || document.activeElement.dataset.action));
-const transform = (page) => page.locator('g.viewport').getAttribute('transform');
+const transform = (page) => viewTransform(page);
 
 test('the same nodes and edges in other states: no layout, only the changed boxes repainted, view, selection, details and focus kept', async () => {
   const { page, problems } = await openPage(browser, { before: countLayouts });
@@ -142,7 +142,7 @@ test('a changed shape is laid out again; the selected node stays where it was on
   // A graph without the selected node fits the view again and closes its details.
   await load(page, { nodes: [{ id: 'other', missing: false, dirty: false }] });
   await frames(page);
-  assert.equal(await scale(), '1.0000');
+  assert.equal(Number(await scale()), 1);
   assert.equal(await page.locator('#details').isVisible(), false);
   assert.deepEqual(problems, []);
   await page.context().close();

@@ -2,7 +2,7 @@
 // engine both in its worker and on the page's thread.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, loadGraph, shot, bigStatus, bigDiff, sampleStatus, frames } from './harness.mjs';
+import { launch, openPage, loadGraph, shot, bigStatus, bigDiff, sampleStatus, frames, viewTransform } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -23,7 +23,7 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   const spots = await page.$$eval('g.node', (gs) => new Set(gs.map((g) => g.getAttribute('transform'))).size);
   assert.equal(spots, 300);
   // Starts at a readable scale rather than shrinking 300 boxes into the window.
-  const scale = async () => Number((await page.locator('g.viewport').getAttribute('transform')).match(/scale\(([\d.]+)\)/)[1]);
+  const scale = async () => Number((await viewTransform(page)).match(/scale\(([\d.]+)\)/)[1]);
   assert.ok((await scale()) >= 0.8, `scale ${await scale()}`);
   // ... around the middle of the first layer, whose boxes are in view.
   const firstInView = await page.evaluate(() => {
@@ -41,16 +41,16 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   await page.mouse.wheel(0, 400);
   await frames(page);
   assert.ok((await scale()) < 0.8);
-  const before = await page.locator('g.viewport').getAttribute('transform');
+  const before = await viewTransform(page);
   await page.mouse.down();
   await page.mouse.move(box.x + 200, box.y + 120, { steps: 5 });
   await page.mouse.up();
   await frames(page);
-  assert.notEqual(await page.locator('g.viewport').getAttribute('transform'), before);
+  assert.notEqual(await viewTransform(page), before);
   await shot(page, '09-graph-300-zoomed-out');
   // Sixty frames of panning stay smooth: measured as the time the page needs per frame.
   const frameMs = await page.evaluate(async () => {
-    const svg = document.querySelector('.graph-svg');
+    const svg = document.querySelector('.graph-surface');
     const t0 = performance.now();
     for (let i = 0; i < 60; i++) {
       svg.dispatchEvent(new WheelEvent('wheel', { deltaY: i % 2 ? 30 : -30, clientX: 300, clientY: 200, bubbles: true, cancelable: true }));
@@ -149,34 +149,47 @@ test('without workers the layout engine runs on the page thread', async () => {
   await page.context().close();
 });
 
-test('a 1,000-node graph: every box and its name at once, the texts of the boxes in view in the first frame, all of them soon after', async () => {
+test('a 1,000-node graph: the boxes in view at once, with their names and texts; every box and its name a few frames later; what comes into view gets its texts in the frame that shows it', async () => {
   const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
   const status = bigStatus(1000);
-  // In the task that draws the graph: count what is there, then zoom far out, so that most
-  // boxes are in view at the next frame, before any slice of texts could run.
-  const first = await page.evaluate((s) => new Promise((done) => {
-    window.addEventListener('skelmar:graph-drawn', () => {
-      const boxes = [...document.querySelectorAll('g.node')];
-      const counts = { boxes: boxes.length, named: boxes.filter((g) => g.getAttribute('aria-label')).length, withTexts: document.querySelectorAll('g.node text.name').length };
+  const seen = await page.evaluate((s) => new Promise((done) => {
+    const boxes = () => [...document.querySelectorAll('g.node')];
+    const keys = (gs) => gs.map((g) => g.dataset.key);
+    const seen = {};
+    // In the task that draws the graph: what is made, and what has its texts.
+    window.addEventListener('skelmar:graph-drawn', (e) => {
+      const made = boxes();
+      seen.drawn = { built: e.detail.built, boxes: made.length, named: made.filter((g) => g.getAttribute('aria-label')).length, withTexts: keys(made.filter((g) => g.querySelector('text.name'))) };
+    }, { once: true });
+    // Once every box is made, and before most texts out of view are written: what is in view,
+    // then zoom far out, so that most boxes are in view at the next frame.
+    window.addEventListener('skelmar:graph-built', () => {
+      const made = boxes();
+      const view = document.getElementById('graph').getBoundingClientRect();
+      const inView = (g) => {
+        const r = g.getBoundingClientRect();
+        return r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
+      };
+      seen.built = { boxes: made.length, named: made.filter((g) => g.getAttribute('aria-label')).length, withTexts: made.filter((g) => g.querySelector('text.name')).length, inView: keys(made.filter(inView)) };
       for (let i = 0; i < 12; i++) document.getElementById('zoom-out').click();
       requestAnimationFrame(() => requestAnimationFrame(() => {
-        const view = document.getElementById('graph').getBoundingClientRect();
-        const inView = boxes.filter((g) => {
-          const r = g.getBoundingClientRect();
-          return r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
-        });
-        counts.inView = inView.length;
-        counts.inViewWithTexts = inView.filter((g) => g.querySelector('text.name')).length;
-        done(counts);
+        const far = made.filter(inView);
+        seen.far = { inView: far.length, withTexts: far.filter((g) => g.querySelector('text.name')).length };
+        done(seen);
       }));
     }, { once: true });
     window.loadGraph(s);
   }), status);
-  assert.equal(first.boxes, 1000);
-  assert.equal(first.named, 1000);
-  assert.ok(first.withTexts > 0 && first.withTexts < 1000, `${first.withTexts} boxes written at once`);
-  assert.ok(first.inView > Math.max(300, first.withTexts), `${first.inView} boxes in view, zoomed out`);
-  assert.equal(first.inViewWithTexts, first.inView, 'zoomed out, every box in view has its texts');
+  assert.equal(seen.drawn.built, false, 'a large graph is made across frames');
+  assert.ok(seen.drawn.boxes > 0 && seen.drawn.boxes < 1000, `${seen.drawn.boxes} boxes made at once`);
+  assert.equal(seen.drawn.named, seen.drawn.boxes);
+  assert.ok(seen.built.inView.length >= 12, `${seen.built.inView.length} boxes in view`);
+  assert.deepEqual(seen.built.inView.filter((k) => !seen.drawn.withTexts.includes(k)), [], 'every box in view was made at once, with its texts');
+  assert.equal(seen.built.boxes, 1000);
+  assert.equal(seen.built.named, 1000);
+  assert.ok(seen.built.withTexts < 1000, `${seen.built.withTexts} boxes written when all were made`);
+  assert.ok(seen.far.inView > Math.max(300, seen.built.withTexts), `${seen.far.inView} boxes in view, zoomed out`);
+  assert.equal(seen.far.withTexts, seen.far.inView, 'zoomed out, every box in view has its texts');
   await shot(page, '15-graph-1000-far');
   // Other states for every node: the boxes out of view follow shortly.
   const other = { nodes: status.nodes.map((n, i) => ({ ...n, dirty: i % 2 === 0, missing: false, branch: 'develop' })) };
@@ -185,8 +198,65 @@ test('a 1,000-node graph: every box and its name at once, the texts of the boxes
     window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph(s);
   }), other);
-  const wrong = await page.$$eval('g.node', (gs) => gs.filter((g, i) => !g.getAttribute('class').includes(i % 2 === 0 ? 'state-dirty' : 'state-clean') || g.querySelector('text.meta').textContent !== 'develop').length);
+  const wrong = await page.$$eval('g.node', (gs) => gs.filter((g) => {
+    const i = Number(g.dataset.key.slice('node-'.length));
+    return !g.getAttribute('class').includes(i % 2 === 0 ? 'state-dirty' : 'state-clean') || g.querySelector('text.meta').textContent !== 'develop';
+  }).length);
+  assert.equal(await page.locator('g.node').count(), 1000);
   assert.equal(wrong, 0);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('while a 1,000-node graph is drawn, typing is answered within a few frames', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  await loadGraph(page, sampleStatus());
+  // The machine's frame, measured in this run: the bound below is a number of frames.
+  const frame = await page.evaluate(async () => {
+    const t0 = performance.now();
+    for (let i = 0; i < 30; i++) await new Promise((r) => requestAnimationFrame(r));
+    return (performance.now() - t0) / 30;
+  });
+  // A key typed into the commit message is answered by the frame that shows the letter: each
+  // answer is the time from the key's input event to that frame.
+  await page.evaluate((big) => {
+    window.__big = big;
+    window.__answers = [];
+    const field = document.getElementById('commit-msg');
+    let pressed = [];
+    field.addEventListener('keydown', (e) => pressed.push(e.timeStamp));
+    field.addEventListener('input', () => requestAnimationFrame(() => {
+      const now = performance.now();
+      for (const at of pressed) window.__answers.push(now - at);
+      pressed = [];
+    }));
+  }, bigStatus(1000));
+  await page.locator('#commit-msg').focus();
+  let drawn = false;
+  const complete = page.evaluate(() => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(window.__big);
+  })).then(() => {
+    drawn = true;
+  });
+  // A key every few milliseconds, from the layout in the worker to the last text written,
+  // each sent whether or not the page has answered the last one.
+  let keys = 0;
+  while (!drawn) {
+    await page.keyboard.press('x');
+    keys++;
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  await complete;
+  await frames(page);
+  const answers = await page.evaluate(() => window.__answers);
+  const slowest = Math.max(...answers);
+  console.log(`# ${keys} keys typed during a 1,000-node draw: the slowest answered in ${slowest.toFixed(0)} ms; a frame takes ${frame.toFixed(1)} ms`);
+  assert.equal(await page.locator('#commit-msg').inputValue(), 'x'.repeat(keys));
+  assert.equal(answers.length, keys, 'every key answered');
+  assert.ok(keys >= 5, `${keys} keys`);
+  assert.ok(slowest < 6 * frame, `slowest answer ${slowest.toFixed(0)} ms, ${(slowest / frame).toFixed(1)} frames`);
+  assert.equal(await page.locator('g.node').count(), 1000);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
