@@ -7,6 +7,7 @@
 #
 # skelmar_webview2_sdk() sets, in the caller's scope:
 #   SKELMAR_WEBVIEW2_INCLUDE_DIR   the folder of WebView2.h
+#   SKELMAR_WEBVIEW2_SHIM_DIR      the folder of the EventToken.h it includes
 #   SKELMAR_WEBVIEW2_LOADER        the x64 WebView2Loader.dll
 #   SKELMAR_WEBVIEW2_LICENSE       the SDK's LICENSE.txt
 #   SKELMAR_WEBVIEW2_NOTICE        the SDK's NOTICE.txt
@@ -71,7 +72,14 @@ function(skelmar_webview2_sdk)
     file(WRITE ${stamp} ${SKELMAR_WEBVIEW2_SHA512})
   endif()
 
+  # WebView2.h includes "EventToken.h"; mingw-w64 ships that header in lower case.
+  set(shim ${root}/shim)
+  if(NOT EXISTS ${shim}/EventToken.h)
+    file(WRITE ${shim}/EventToken.h "#include <eventtoken.h>\n")
+  endif()
+
   set(SKELMAR_WEBVIEW2_INCLUDE_DIR ${unpacked}/build/native/include PARENT_SCOPE)
+  set(SKELMAR_WEBVIEW2_SHIM_DIR ${shim} PARENT_SCOPE)
   set(SKELMAR_WEBVIEW2_LOADER ${unpacked}/build/native/x64/WebView2Loader.dll PARENT_SCOPE)
   set(SKELMAR_WEBVIEW2_LICENSE ${unpacked}/LICENSE.txt PARENT_SCOPE)
   set(SKELMAR_WEBVIEW2_NOTICE ${unpacked}/NOTICE.txt PARENT_SCOPE)

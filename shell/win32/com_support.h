@@ -7,7 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "shell/win32/webview2_sdk.h"
+#include <windows.h>
+#include <WebView2.h>
 
 namespace brenwick {
 

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "shell/win32/browser_failure.h"
-#include "shell/win32/webview2_sdk.h"
+#include <windows.h>
+#include <WebView2.h>
 
 namespace brenwick {
 
