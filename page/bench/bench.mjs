@@ -143,13 +143,18 @@ async function timeComplete(page, status) {
   return [median(built), median(complete), median(gaps)];
 }
 
-async function timeRefresh(page, status) {
+/** Draws `status` from scratch and waits for every box's texts: what a refresh starts from. */
+async function drawComplete(page, status) {
   await hand(page, '__graph', status);
   await clearGraph(page);
   await page.evaluate(() => new Promise((done) => {
     window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph(window.__graph);
   }));
+}
+
+async function timeRefresh(page, status) {
+  await drawComplete(page, status);
   const times = [];
   const work = [];
   const painted = [];
@@ -185,12 +190,7 @@ async function timeRefresh(page, status) {
  * counts and no wait for a frame does.
  */
 async function timeRefreshOne(page, status) {
-  await hand(page, '__graph', status);
-  await clearGraph(page);
-  await page.evaluate(() => new Promise((done) => {
-    window.addEventListener('skelmar:graph-complete', done, { once: true });
-    window.loadGraph(window.__graph);
-  }));
+  await drawComplete(page, status);
   const key = await page.evaluate(() => {
     const view = document.getElementById('graph').getBoundingClientRect();
     const inside = (r) => r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom;
