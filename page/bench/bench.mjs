@@ -28,6 +28,12 @@
 //   graph_refresh_one_rendered_ms_1000  a refresh of the same 1,000 nodes in which one node in
 //                            view changes, made at the start of a frame: its own work and that
 //                            frame's rendering (no wait for the frame)
+//   typing_slowest_ms_1000   keys typed into the commit message while 1,000 nodes are drawn
+//                            from scratch: the slowest key's time from its input event to the
+//                            frame that shows it (each run on a new page, a small graph drawn
+//                            on it first)
+//   typing_slowest_frames_1000  the same in frames of baseline_frame_ms
+//   typing_median_ms_1000    the median key's time, over every key of every run
 //   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
 import { execFileSync } from 'node:child_process';
@@ -35,7 +41,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, openPage, bigStatus, bigDiff } from '../test/harness.mjs';
+import { launch, openPage, loadGraph, sampleStatus, bigStatus, bigDiff, measureFrame, typeDuringDraw } from '../test/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
@@ -213,6 +219,23 @@ async function timeRefreshOne(page, status) {
   return median(times);
 }
 
+/** Over RUNS new pages: the median of each run's slowest answer, and the median of every answer. */
+async function timeTyping(browser, status) {
+  const slowest = [];
+  const all = [];
+  for (let i = 0; i <= RUNS; i++) {
+    const { page } = await openPage(browser, { width: 1280, height: 800 });
+    await loadGraph(page, sampleStatus());
+    const { answers } = await typeDuringDraw(page, status);
+    await page.context().close();
+    if (i === 0) continue;
+    const times = answers.map((a) => a.shown - a.at);
+    slowest.push(Math.max(...times));
+    all.push(...times);
+  }
+  return [median(slowest), median(all)];
+}
+
 async function timeDiff(page, bytes) {
   await hand(page, '__diff', bigDiff(bytes));
   const times = [];
@@ -234,11 +257,7 @@ const browser = await launch();
 try {
   const { page } = await openPage(browser, { width: 1280, height: 800 });
   line('ready_ms', await page.evaluate(() => window.__firstPostAt));
-  const frame = await page.evaluate(async () => {
-    const t0 = performance.now();
-    for (let i = 0; i < 30; i++) await new Promise((r) => requestAnimationFrame(r));
-    return (performance.now() - t0) / 30;
-  });
+  const frame = await measureFrame(page);
   line('baseline_frame_ms', frame, 1);
   const { page: old } = await openPage(browser, { width: 1280, height: 800, file: oldPage });
   const [[g30]] = await timeGraphs([page], bigStatus(30));
@@ -265,6 +284,10 @@ try {
   line('graph_refresh_painted_ms_1000', refreshPainted, 1);
   line('graph_refresh_painted_ratio_1000', refreshPainted / p1000, 3);
   line('graph_refresh_one_rendered_ms_1000', await timeRefreshOne(page, bigStatus(1000)), 1);
+  const [typingSlowest, typingMedian] = await timeTyping(browser, bigStatus(1000));
+  line('typing_slowest_ms_1000', typingSlowest);
+  line('typing_slowest_frames_1000', typingSlowest / frame, 1);
+  line('typing_median_ms_1000', typingMedian);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
 } finally {
   await browser.close();

@@ -114,6 +114,63 @@ export async function frames(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
+/** The machine's frame in this browser, in milliseconds: an average of 30 empty frames. */
+export function measureFrame(page) {
+  return page.evaluate(async () => {
+    const t0 = performance.now();
+    for (let i = 0; i < 30; i++) await new Promise((r) => requestAnimationFrame(r));
+    return (performance.now() - t0) / 30;
+  });
+}
+
+/**
+ * Types into the commit message while `status` is drawn: a key every few milliseconds, from the
+ * call to the end of the drawing (every box with its texts), each sent whether or not the page
+ * has answered the last one. A key is answered by the frame after its input event: each answer
+ * gives the key's event time, the time its handler ran and the time of that frame. Returns the
+ * answers, the keys sent, and when the graph was drawn (its first part shown) and complete.
+ */
+export async function typeDuringDraw(page, status) {
+  await page.evaluate((big) => {
+    window.__big = big;
+    window.__answers = [];
+    const field = document.getElementById('commit-msg');
+    let pressed = [];
+    field.addEventListener('keydown', (e) => pressed.push({ at: e.timeStamp, handled: performance.now() }));
+    field.addEventListener('input', () => requestAnimationFrame(() => {
+      const shown = performance.now();
+      for (const key of pressed) window.__answers.push({ ...key, shown });
+      pressed = [];
+    }));
+  }, status);
+  await page.locator('#commit-msg').focus();
+  let done = false;
+  const drawing = page.evaluate(() => new Promise((resolve) => {
+    const phases = {};
+    window.addEventListener('skelmar:graph-drawn', () => {
+      phases.drawn = performance.now();
+    }, { once: true });
+    window.addEventListener('skelmar:graph-complete', () => {
+      phases.complete = performance.now();
+      resolve(phases);
+    }, { once: true });
+    window.loadGraph(window.__big);
+  })).then((phases) => {
+    done = true;
+    return phases;
+  });
+  let keys = 0;
+  while (!done) {
+    await page.keyboard.press('x');
+    keys++;
+    await new Promise((r) => setTimeout(r, 5));
+  }
+  const phases = await drawing;
+  await frames(page);
+  const answers = await page.evaluate(() => window.__answers);
+  return { keys, answers, phases };
+}
+
 export async function shot(page, name) {
   mkdirSync(SHOTS, { recursive: true });
   await page.screenshot({ path: resolve(SHOTS, `${name}.png`) });
