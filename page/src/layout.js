@@ -36,6 +36,22 @@ export function graphShape(nodes) {
   return { keys: nodes.map((n) => n.key), edges, sorted: null };
 }
 
+/**
+ * Whether two node lists, as listed, have the same keys, ids and deps in the same order: all
+ * that graphShape reads, so their shapes are the same. A refresh from the tool usually lists
+ * its graph so, and is then known to keep the shape on screen without building its own.
+ */
+export function sameLinks(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i];
+    const y = b[i];
+    if (x.key !== y.key || x.id !== y.id || x.deps.length !== y.deps.length) return false;
+    for (let d = 0; d < x.deps.length; d++) if (x.deps[d] !== y.deps[d]) return false;
+  }
+  return true;
+}
+
 /** Two graphs with the same node keys and the same edges, in whatever order. */
 export function sameShape(a, b) {
   if (a.keys.length !== b.keys.length || a.edges.length !== b.edges.length) return false;

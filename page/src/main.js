@@ -1,7 +1,7 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
-import { layoutGraph, graphShape, sameShape, warmUp } from './layout.js';
+import { layoutGraph, graphShape, sameShape, sameLinks, warmUp } from './layout.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
@@ -124,8 +124,10 @@ function loadGraph(obj) {
     picker.setCurrent(workspaceId);
     updateCurrentWorkspace();
   }
-  const shape = graphShape(nodes);
-  if (state.shown && sameShape(state.shown, shape)) {
+  // The nodes on screen gave the shape on screen, so nodes listed with the same links have it.
+  const listedSame = state.shown !== null && sameLinks(state.nodes, nodes);
+  const shape = listedSame ? state.shown : graphShape(nodes);
+  if (listedSame || (state.shown && sameShape(state.shown, shape))) {
     state.pendingLayout = null;
     const repainted = graph.update(nodes);
     shown(nodes, { laidOut: false, repainted });
