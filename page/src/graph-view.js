@@ -69,9 +69,6 @@ export class GraphView {
     //          written, label, stale, edges }; g is null until the box is made, face (what
     //          the box shows, from node-face.js) until the box is next written
     this.nodes = new Map();
-    // { from, to, points (x, y pairs), x0, y0, x1, y1, tile, path }; path is null until the
-    // edge is made
-    this.edges = [];
     this.selected = null;
     this.marked = null; // the key whose box and edges show as selected
     this.focusKey = null;
@@ -123,7 +120,6 @@ export class GraphView {
     this.edgeTiles.clear();
     this.nodeTiles.clear();
     this.nodes.clear();
-    this.edges = [];
     this.marked = null;
     this.bounds = { width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout.positions) };
     const anchored = view.anchor && layout.positions.get(view.anchor.key);
@@ -152,9 +148,10 @@ export class GraphView {
         y0 = Math.min(y0, points[i + 1]);
         y1 = Math.max(y1, points[i + 1]);
       }
+      // An edge lives in its tile, and in its two boxes' lists for the selected look; its
+      // path is null until it is made.
       const edge = { from, to, points, x0, y0, x1, y1, tile: null, path: null };
       edge.tile = this.edgeTiles.plan(points[0], points[1], edge);
-      this.edges.push(edge);
       const a = this.nodes.get(from);
       const b = this.nodes.get(to);
       if (a) a.edges.push(edge);
