@@ -11,7 +11,8 @@ class IBrowserControl {
   virtual ~IBrowserControl() = default;
 
   // Must be set before the first Navigate; applies for the browser's life.
-  // An empty folder: the browser keeps its data in memory only.
+  // An empty folder (POSIX only: no private folder could be made): the
+  // WebKitGTK control then keeps its data in memory only.
   virtual void SetUserDataFolder(const std::string& folder) = 0;
   // Opens an address; the first call creates the browser (asynchronously).
   virtual void Navigate(const std::string& address) = 0;
