@@ -8,7 +8,6 @@ bin/ link, so it must find its page and its tool in its own folder.
 (--build-dir: a configured build with the e2e helpers, for build/tests/wm_close.)"""
 
 import argparse
-import json
 import os
 import re
 import shutil
@@ -36,6 +35,26 @@ def control(field):
 def project_version():
     with open(os.path.join(HERE, "..", "CMakeLists.txt")) as f:
         return re.search(r"^project\(\S+ VERSION (\S+)", f.read(), re.M).group(1)
+
+
+def page_imported_packages():
+    """The npm packages the page's code imports: what its bundle holds of node_modules,
+    whichever of package.json's lists names them."""
+    src = os.path.join(HERE, "..", "page", "src")
+    names = set()
+    for name in os.listdir(src):
+        if not name.endswith((".js", ".css")):
+            continue
+        with open(os.path.join(src, name)) as f:
+            code = f.read()
+        # import ... from "x", export ... from "x", import "x", and CSS's @import "x"
+        pattern = r"""^\s*(?:(?:import|export)\b[^;'"]*?\bfrom|import|@import)\s*['"]([^'"]+)['"]"""
+        for spec in re.findall(pattern, code, re.M):
+            if spec.startswith((".", "/")):
+                continue
+            parts = spec.split("/")
+            names.add("/".join(parts[:2]) if spec.startswith("@") else parts[0])
+    return names
 
 
 class PackageContentsTest(unittest.TestCase):
@@ -108,8 +127,7 @@ class PackageContentsTest(unittest.TestCase):
     def test_copyright_names_what_the_page_bundles(self):
         with open(os.path.join(ROOT, "usr/share/doc/skelmar-ide/copyright")) as f:
             copyright_text = f.read()
-        with open(os.path.join(HERE, "..", "page", "package.json")) as f:
-            bundled = set(json.load(f).get("dependencies", {}))
+        bundled = page_imported_packages()
         # Every package the page bundles has its stanza, and no stanza names
         # a package that is no longer bundled.
         named = set(re.findall(r"\nFiles: page/node_modules/([^/\n]+)/\*\n", copyright_text))
