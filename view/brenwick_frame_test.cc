@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "operations/testing/frame_harness.h"
@@ -48,27 +49,37 @@ const char* const kCacheVariables[] = {"XDG_CACHE_HOME"};
 
 struct FrameTest : ::testing::Test {
   void SetUp() override {
-    cache = testing::MakeTempFolder("skelmar-cache-");
-    for (const char* name : kCacheVariables) {
-      saved.push_back(testing::GetEnv(name));
-      testing::SetEnv(name, cache.string());
-    }
+    cache = TempFolder("skelmar-cache-");
+    for (const char* name : kCacheVariables) Override(name, cache.string());
 #ifndef _WIN32
     std::filesystem::remove(cache);  // made by BrowserDataFolder, with its mode
 #endif
   }
+  // Also after a failed assertion: the variables as they were, the folders gone.
   void TearDown() override {
-    for (std::size_t i = 0; i < saved.size(); ++i) {
-      if (saved[i]) {
-        testing::SetEnv(kCacheVariables[i], *saved[i]);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+      const auto& [name, value] = *it;
+      if (value) {
+        testing::SetEnv(name, *value);
       } else {
-        testing::UnsetEnv(kCacheVariables[i]);
+        testing::UnsetEnv(name);
       }
     }
-    std::filesystem::remove_all(cache);
+    for (const auto& folder : folders) std::filesystem::remove_all(folder);
+  }
+  // Sets a variable for this test only.
+  void Override(const std::string& name, const std::string& value) {
+    saved.emplace_back(name, testing::GetEnv(name));
+    testing::SetEnv(name, value);
+  }
+  // A new folder for this test only.
+  std::filesystem::path TempFolder(const std::string& prefix) {
+    folders.emplace_back(testing::MakeTempFolder(prefix));
+    return folders.back();
   }
   std::filesystem::path cache;
-  std::vector<std::optional<std::string>> saved;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  std::vector<std::filesystem::path> folders;
   TEventLog log;
   testing::TRecordingBrowser browser{log};
   testing::TRecordingStatus status{log};
@@ -151,10 +162,9 @@ TEST_F(FrameTest, ActivateSaysOnceWhenTheDataFolderIsRefused) {
   const auto folder = cache / "SkelmarIDE";
   std::filesystem::create_directories(folder);
   chmod(folder.c_str(), 0755);
-  const auto runtime = testing::MakeTempFolder("skelmar-runtime-");
+  const std::string runtime = TempFolder("skelmar-runtime-").string();
   chmod(runtime.c_str(), 0700);
-  const auto savedRuntime = testing::GetEnv("XDG_RUNTIME_DIR");
-  testing::SetEnv("XDG_RUNTIME_DIR", runtime);
+  Override("XDG_RUNTIME_DIR", runtime);
 
   TBrenwickFrame frame(browser, status, queue);
   frame.SetContext(std::make_shared<TCountingContext>());
@@ -167,13 +177,6 @@ TEST_F(FrameTest, ActivateSaysOnceWhenTheDataFolderIsRefused) {
                             "status:  ready; the browser's data folder " + folder.string() +
                                 " has mode 755, not 700, so it keeps its data in " + fresh + " for this run",
                             "navigate:file:///app/workspace-graph.html"}));
-
-  if (savedRuntime) {
-    testing::SetEnv("XDG_RUNTIME_DIR", *savedRuntime);
-  } else {
-    testing::UnsetEnv("XDG_RUNTIME_DIR");
-  }
-  std::filesystem::remove_all(runtime);
 }
 #endif
 
