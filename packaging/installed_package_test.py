@@ -16,7 +16,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -29,7 +28,6 @@ DEB = None
 PACKAGE = "skelmar-ide"
 PROGRAM = "/usr/lib/skelmar-ide/skelmar-ide"
 TOOL = "/usr/lib/skelmar-ide/skelmar"
-CAPTION = "Skelmar IDE (POC) - standalone host"
 
 
 def package_status():
@@ -128,18 +126,15 @@ class InstalledPackageTest(unittest.TestCase):
             launched = subprocess.run(["gio", "launch", entry], cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
                                       env=dict(self.session.env, SKELMAR_IDE_TEST_STATUS_FILE=status_file))
         self.assertEqual(launched.returncode, 0, harness.read_text(self.session.path("output-gio.txt")))
-        window = self.session.window_of("^" + re.escape(CAPTION) + "$")
+        window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
         pid = int(self.session.run(["xdotool", "getwindowpid", window]).stdout)
         self.launched.append(pid)
         self.assertEqual(os.readlink("/proc/%d/exe" % pid), PROGRAM)
         return window, pid
 
     def close_within_a_second(self, window, pid):
-        asked = time.monotonic()
-        sent = self.session.run([harness.build_path("tests", "wm_close"), window])
-        self.assertEqual(sent.returncode, 0, sent.stderr)
-        wait_until(lambda: not process_runs(pid), 10, "the program to end")
-        took = time.monotonic() - asked
+        _, took = self.session.close_as_window_manager(
+            window, lambda: wait_until(lambda: not process_runs(pid), 10, "the program to end"))
         self.assertLess(took, 1.0)
         return took
 
@@ -160,7 +155,7 @@ class InstalledPackageTest(unittest.TestCase):
         self.hosts.append(host)
         self.wait_for_graph(status)
         self.assertEqual(os.readlink("/proc/%d/exe" % host.pid), PROGRAM)
-        window = self.session.window_of("^" + re.escape(CAPTION) + "$")
+        window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
         # The window shows the icon installed with its desktop entry.
         icon = self.session.run(["xprop", "-id", window, "_NET_WM_ICON"]).stdout
         self.assertRegex(icon[:200], r"_NET_WM_ICON\(CARDINAL\) = \s*Icon \(\d+ x \d+\)", "no icon")

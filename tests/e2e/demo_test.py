@@ -14,7 +14,6 @@ import unittest
 import harness
 from harness import read_lines, wait_until
 
-CAPTION = "Skelmar IDE (POC) - standalone host"
 
 
 class DemoTest(unittest.TestCase):
@@ -68,7 +67,7 @@ class DemoTest(unittest.TestCase):
         return subprocess.run(["git"] + list(args), cwd=cwd, capture_output=True, text=True).stdout
 
     def test_sign_in_clone_diff_commit_pull(self):
-        self.window = self.session.window_of("^" + re.escape(CAPTION) + "$")
+        self.window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
         self.assertEqual(read_lines(self.status)[:1], ["  ready"])
         self.wait_status(r"  status: no data\.")
         self.screenshot("demo-1-sign-in-banner")
@@ -118,11 +117,8 @@ class DemoTest(unittest.TestCase):
             self.assertNotIn(self.token, text)
 
         # Closed as a window manager asks: the program ends within a second.
-        asked = time.monotonic()
-        sent = self.session.run([harness.build_path("tests", "wm_close"), self.window])
-        self.assertEqual(sent.returncode, 0, sent.stderr)
-        self.assertEqual(self.host.wait(10), 0)
-        took = time.monotonic() - asked
+        code, took = self.session.close_as_window_manager(self.window, lambda: self.host.wait(10))
+        self.assertEqual(code, 0)
         self.assertLess(took, 1.0)
         print("closed in %.0f ms" % (took * 1000))
 

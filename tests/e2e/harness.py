@@ -12,7 +12,12 @@ import tempfile
 import time
 import unittest
 
+import re
+
 ARGS = None  # build_dir, source_dir, program: set by main()
+
+# The host window's title.
+CAPTION = "Skelmar IDE (POC) - standalone host"
 
 
 def build_path(*parts):
@@ -51,6 +56,19 @@ def wait_until(predicate, timeout, what):
         if time.monotonic() > deadline:
             raise AssertionError("timed out after %gs waiting for %s" % (timeout, what))
         time.sleep(0.05)
+
+
+def colours(png, x, y, width, height):
+    """The set of colours (\"RRGGBB\") in a rectangle of a screenshot."""
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8",
+                          "txt:-"], capture_output=True, text=True).stdout
+    return set(re.findall(r"#([0-9A-F]{6})", out))
+
+
+def pixel(png, x, y):
+    """The colour (\"RRGGBB\") of one pixel of a screenshot."""
+    (colour,) = colours(png, x, y, 1, 1)
+    return colour
 
 
 def read_text(path):
@@ -129,6 +147,17 @@ class Session:
 
     def xprop(self, window, *props):
         return self.run(["xprop", "-id", window] + list(props)).stdout
+
+    def close_as_window_manager(self, window, wait):
+        """Asks `window` to close as a window manager does, then calls `wait`
+        (until the program has ended); returns what it returned and the
+        seconds from the request to that end."""
+        asked = time.monotonic()
+        sent = self.run([build_path("tests", "wm_close"), window])
+        if sent.returncode != 0:
+            raise AssertionError("wm_close failed: " + sent.stderr)
+        result = wait()
+        return result, time.monotonic() - asked
 
     def screenshot(self, name):
         path = os.path.join(screenshot_dir(), name + ".png")

@@ -6,12 +6,11 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import time
 import unittest
 
 import harness
-from harness import read_lines, wait_until
+from harness import colours, pixel, read_lines, wait_until
 
 PIECE = "\x01"  # where the test tool flushes and waits again
 
@@ -37,7 +36,6 @@ SCENARIO = [
     ("workspace Build It", 0, 0, "\n  built: 3 targets\nmore\n"),
 ]
 
-CAPTION = "Skelmar IDE (POC) - standalone host"
 
 
 def escape_field(text):
@@ -93,7 +91,7 @@ class Host:
         return wait_until(lambda: next((c for c in self.calls() if predicate(c[0])), None), timeout, what)
 
     def window(self):
-        return self.session.window_of("^" + re.escape(CAPTION) + "$")
+        return self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
 
 
 def processes_running(argv):
@@ -109,12 +107,6 @@ def processes_running(argv):
             except OSError:
                 pass
     return pids
-
-
-def pixel(png, x, y):
-    out = subprocess.run(["convert", png, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
-                         capture_output=True, text=True).stdout
-    return re.search(r"#([0-9A-F]{6})", out).group(1)
 
 
 def driver_page():
@@ -229,8 +221,8 @@ class WindowTest(unittest.TestCase):
     def test_caption_size_limits_and_position(self):
         self.host = Host(self.session, driver_page(), SCENARIO)
         window = self.host.window()
-        self.assertRegex(self.session.xprop(window, "WM_NAME"), r'^WM_NAME\(\w+\) = "%s"$' % re.escape(CAPTION))
-        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "%s"' % CAPTION, self.session.xprop(window, "_NET_WM_NAME"))
+        self.assertRegex(self.session.xprop(window, "WM_NAME"), r'^WM_NAME\(\w+\) = "%s"$' % re.escape(harness.CAPTION))
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "%s"' % harness.CAPTION, self.session.xprop(window, "_NET_WM_NAME"))
         hints = self.session.xprop(window, "WM_NORMAL_HINTS")
         self.assertIn("program specified minimum size: 680 by 420", hints)
         self.assertNotIn("maximum size", hints)
@@ -247,9 +239,7 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(pixel(shot, left + 3, bottom - 2), "121212")
         self.assertEqual(pixel(shot, left + 890, bottom - 27), "121212")
         self.assertNotEqual(pixel(shot, left + 3, bottom - 29), "121212")
-        text = subprocess.run(["convert", shot, "-crop", "120x28+%d+%d" % (left, bottom - 28), "-depth", "8",
-                               "txt:-"], capture_output=True, text=True).stdout
-        self.assertIn("#00FF00", text, "lime text in the status line")
+        self.assertIn("00FF00", colours(shot, left, bottom - 28, 120, 28), "lime text in the status line")
         # The browser keeps its data in a folder of the user's own.
         data = os.path.join(self.session.env["XDG_CACHE_HOME"], "SkelmarIDE")
         self.assertEqual(os.stat(data).st_mode & 0o777, 0o700)
@@ -268,11 +258,7 @@ class WindowTest(unittest.TestCase):
         self.host.wait_for_call(lambda a: a == ["workspace", "clone", "big"])
         wait_until(lambda: "  cloning workspace big ..." in self.host.statuses(), 30, "the clone's start")
         time.sleep(0.3)
-        asked = time.monotonic()
-        sent = self.session.run([harness.build_path("tests", "wm_close"), window])
-        self.assertEqual(sent.returncode, 0, sent.stderr)
-        status = self.host.process.wait(10)
-        took = time.monotonic() - asked
+        status, took = self.session.close_as_window_manager(window, lambda: self.host.process.wait(10))
         self.assertEqual(status, 0)
         self.assertLess(took, 1.0)
         self.assertNotIn("  Summary: late", self.host.statuses())

@@ -18,9 +18,8 @@ import unittest
 import zipfile
 
 import harness
-from harness import read_lines, wait_until
+from harness import colours, pixel, read_lines, wait_until
 
-CAPTION = "Skelmar IDE (POC) - standalone host"
 ZIP_FILES = ["skelmar-ide/NOTICE.txt", "skelmar-ide/WebView2Loader.dll", "skelmar-ide/skelmar-ide.exe",
              "skelmar-ide/workspace-graph.html"]
 SCREEN = (1920, 1200)  # room for the window at 150 %
@@ -31,19 +30,6 @@ STATUS_HEIGHT = 28
 def windows_path(path):
     """The path as Wine's Z: drive names it."""
     return "Z:" + path.replace("/", "\\")
-
-
-def pixel(png, x, y):
-    out = subprocess.run(["convert", png, "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
-                         capture_output=True, text=True).stdout
-    return re.search(r"#([0-9A-F]{6})", out).group(1)
-
-
-def colours(png, x, y, width, height):
-    """The set of colours in a rectangle of the screenshot."""
-    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, x, y), "-depth", "8",
-                          "txt:-"], capture_output=True, text=True).stdout
-    return set(re.findall(r"#([0-9A-F]{6})", out))
 
 
 class WineWindowTest(unittest.TestCase):
@@ -102,9 +88,9 @@ class WineWindowTest(unittest.TestCase):
         return process, status
 
     def check_window(self, process, status, status_text, shot_name, scale=1.0):
-        window = self.session.window_of("^" + re.escape(CAPTION) + "$", timeout=90)
-        self.assertRegex(self.session.xprop(window, "WM_NAME"), r'^WM_NAME\(\w+\) = "%s"$' % re.escape(CAPTION))
-        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "%s"' % CAPTION, self.session.xprop(window, "_NET_WM_NAME"))
+        window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$", timeout=90)
+        self.assertRegex(self.session.xprop(window, "WM_NAME"), r'^WM_NAME\(\w+\) = "%s"$' % re.escape(harness.CAPTION))
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "%s"' % harness.CAPTION, self.session.xprop(window, "_NET_WM_NAME"))
         # Wine's X11 window is the client area; the whole window, title bar
         # included, is centred, so the client area sits centred across and
         # somewhat below the middle.
@@ -129,11 +115,7 @@ class WineWindowTest(unittest.TestCase):
         self.assertEqual(pixel(shot, x + width - 5, bottom - status_height - 5), "000000")
         self.assertNotEqual(colours(shot, x + 20, y + 20, 500, 60) - {"000000"}, set(), "the page message")
 
-        asked = time.monotonic()
-        sent = self.session.run([harness.build_path("tests", "wm_close"), window])
-        self.assertEqual(sent.returncode, 0, sent.stderr)
-        code = process.wait(10)
-        took = time.monotonic() - asked
+        code, took = self.session.close_as_window_manager(window, lambda: process.wait(10))
         self.assertEqual(code, 0)
         self.assertLess(took, 1.0)
         print("%s: closed in %.0f ms" % (shot_name, took * 1000))
