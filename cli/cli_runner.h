@@ -39,6 +39,10 @@ class TCliRunner final : public ICliRunner {
   const std::string& WorkDir() const { return FWorkDir; }
 
  private:
+  // The platform's part (cli_runner_posix.cc, cli_runner_win32.cc): starts
+  // the tool and reads its output into AOutput, which comes in empty.
+  bool RunTool(const std::string& AArgs, const ProgressProc& AOnProgress, std::string& AOutput);
+
   const std::string FExePath;
   const std::string FWorkDir;
 };

@@ -154,20 +154,7 @@ void ReadOutput(int readEnd, const ProgressProc& onProgress, std::string& output
 
 }  // namespace
 
-TCliRunner::TCliRunner(std::string AExePath, std::string AWorkDir)
-    : FExePath(std::move(AExePath)), FWorkDir(std::move(AWorkDir)) {}
-
-bool TCliRunner::Run(const std::string& AArgs, std::string& AOutput) {
-  return RunStreaming(AArgs, nullptr, AOutput);
-}
-
-bool TCliRunner::RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress,
-                              std::string& AOutput) {
-  AOutput.clear();
-  // An argument is a C string for the child: a zero byte would cut it short
-  // (a commit message cut in half) and the tool would run with a value nobody
-  // gave. Such a text is refused whole; nothing starts.
-  if (AArgs.find('\0') != std::string::npos) return false;
+bool TCliRunner::RunTool(const std::string& AArgs, const ProgressProc& AOnProgress, std::string& AOutput) {
   // Both ends are close-on-exec from the start, so a child that another thread
   // starts meanwhile never holds this pipe and never delays this call's end.
   int ends[2];

@@ -15,7 +15,6 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "text/wide.h"
@@ -105,17 +104,7 @@ class InheritOnly {
 
 }  // namespace
 
-TCliRunner::TCliRunner(std::string AExePath, std::string AWorkDir)
-    : FExePath(std::move(AExePath)), FWorkDir(std::move(AWorkDir)) {}
-
-bool TCliRunner::Run(const std::string& AArgs, std::string& AOutput) { return RunStreaming(AArgs, nullptr, AOutput); }
-
-bool TCliRunner::RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress, std::string& AOutput) {
-  AOutput.clear();
-  // The command line is a C string for the system: a zero byte would end it
-  // there, and the tool would run with the arguments cut short (a commit
-  // message cut in half). Such a text is refused whole; nothing starts.
-  if (AArgs.find('\0') != std::string::npos) return false;
+bool TCliRunner::RunTool(const std::string& AArgs, const ProgressProc& AOnProgress, std::string& AOutput) {
   std::wstring commandLine = ToWide("\"" + FExePath + "\" " + AArgs);
   const std::wstring workDir = ToWide(FWorkDir);
 
