@@ -3,7 +3,6 @@
 // Written out because mingw-w64 has no WRL Callback.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -12,34 +11,18 @@
 namespace brenwick {
 
 template <class TInterface, class... TArgs>
-class TComHandler final : public TInterface {
+class TComHandler final : public TComObject<TInterface> {
  public:
   using Body = std::function<HRESULT(TArgs...)>;
 
   explicit TComHandler(Body body) : FBody(std::move(body)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IidOf<TInterface>())) {
-      *object = static_cast<TInterface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --FReferences;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(TArgs... args) override { return FBody ? FBody(args...) : S_OK; }
 
  private:
-  ~TComHandler() = default;
+  ~TComHandler() override = default;
+  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IidOf<TInterface>()); }
 
-  std::atomic<ULONG> FReferences{1};
   Body FBody;
 };
 

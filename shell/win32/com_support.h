@@ -4,6 +4,7 @@
 // with mingw for these interfaces), and strings handed out by the browser.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -51,6 +52,8 @@ class TComPtr {
   T* FObject = nullptr;
 };
 
+// Defined only for the interfaces this layer asks for or implements: another
+// one fails to link.
 template <class T>
 const IID& IidOf();
 
@@ -60,34 +63,52 @@ const IID& IidOf();
     return IID_##name;              \
   }
 
-SKELMAR_WEBVIEW2_IID(ICoreWebView2)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2_2)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2_3)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2_4)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2Settings)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2Settings2)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2Settings3)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2Settings4)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2Controller)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2Controller2)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2Environment)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2ExecuteScriptCompletedHandler)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2WebMessageReceivedEventHandler)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2WebMessageReceivedEventArgs)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2NavigationStartingEventHandler)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2NavigationStartingEventArgs)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2NewWindowRequestedEventHandler)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2NewWindowRequestedEventArgs)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2PermissionRequestedEventHandler)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2PermissionRequestedEventArgs)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventHandler)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2DownloadStartingEventHandler)
-SKELMAR_WEBVIEW2_IID(ICoreWebView2DownloadStartingEventArgs)
 
 #undef SKELMAR_WEBVIEW2_IID
+
+// IUnknown for a COM object of ours that implements `TInterface`: a count of
+// references that deletes the object at zero, and QueryInterface answering
+// IUnknown and whatever Answers accepts. Made with one reference, its maker's.
+template <class TInterface>
+class TComObject : public TInterface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (!IsEqualIID(iid, IID_IUnknown) && !Answers(iid)) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<TInterface*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --FReferences;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~TComObject() = default;
+  virtual bool Answers(REFIID iid) const = 0;
+
+ private:
+  std::atomic<ULONG> FReferences{1};
+};
 
 // The interface `T` of `object`, or an empty pointer when it has none (an
 // older runtime lacks the newer interfaces).

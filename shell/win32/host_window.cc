@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/win32/ui_queue_waker.h"
+#include "shell/win32/window_parts.h"
 #include "shell/window_look.h"
 #include "text/wide.h"
 
@@ -17,29 +18,11 @@ constexpr DWORD kExStyle = 0;
 constexpr COLORREF kMessageColour = RGB(0xE0, 0xE0, 0xE0);
 constexpr int kMessageMargin = 24;
 
-int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
-
-UINT DpiOf(HWND window) {
-  const UINT dpi = GetDpiForWindow(window);
-  return dpi ? dpi : 96;
-}
-
 }  // namespace
 
 THostWindow::THostWindow(HINSTANCE instance, TUiQueue& queue, TWebView2BrowserControl::TSeams seams) : FQueue(queue) {
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof existing;
-  if (!GetClassInfoExW(instance, kClassName, &existing)) {
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    windowClass.lpszClassName = kClassName;
-    RegisterClassExW(&windowClass);
-  }
+  RegisterClassOnce(instance, kClassName, WindowProc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)),
+                    LoadIconW(nullptr, IDI_APPLICATION));
   FWindow = CreateWindowExW(kExStyle, kClassName, ToWide(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
   FStatusLine = std::make_unique<TWin32StatusLine>(FWindow);
@@ -80,7 +63,7 @@ void THostWindow::Show(int showCommand) {
 void THostWindow::PlaceCentred() {
   // The client area is 900 by 560 at 96 DPI, more on a denser monitor; the
   // whole window is centred in the monitor's work area.
-  RECT frame = {0, 0, Scale(kClientWidth, FDpi), Scale(kClientHeight, FDpi)};
+  RECT frame = {0, 0, ScaleForDpi(kClientWidth, FDpi), ScaleForDpi(kClientHeight, FDpi)};
   AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, FDpi);
   const int width = frame.right - frame.left;
   const int height = frame.bottom - frame.top;
@@ -95,9 +78,7 @@ void THostWindow::PlaceCentred() {
 
 void THostWindow::ApplyDpi(UINT dpi) {
   FDpi = dpi;
-  HFONT font = CreateFontW(-Scale(kFontHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                           ToWide(kWindowFont).c_str());
+  HFONT font = MakeFont(kWindowFont, dpi, DEFAULT_PITCH | FF_SWISS);
   if (font) {
     if (FFont) DeleteObject(FFont);
     FFont = font;
@@ -121,7 +102,7 @@ void THostWindow::Paint() {
   HDC dc = BeginPaint(FWindow, &paint);
   if (!FPageMessage.empty()) {
     RECT area = PageArea();
-    InflateRect(&area, -Scale(kMessageMargin, FDpi), -Scale(kMessageMargin, FDpi));
+    InflateRect(&area, -ScaleForDpi(kMessageMargin, FDpi), -ScaleForDpi(kMessageMargin, FDpi));
     HGDIOBJ oldFont = SelectObject(dc, FFont);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, kMessageColour);
@@ -147,7 +128,7 @@ LRESULT THostWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
       const UINT dpi = DpiOf(FWindow);
-      limits->ptMinTrackSize = {Scale(kMinWindowWidth, dpi), Scale(kMinWindowHeight, dpi)};
+      limits->ptMinTrackSize = {ScaleForDpi(kMinWindowWidth, dpi), ScaleForDpi(kMinWindowHeight, dpi)};
       return 0;
     }
     case WM_DPICHANGED: {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/win32/window_parts.h"
 #include "shell/window_look.h"
 #include "text/wide.h"
 
@@ -13,34 +14,15 @@ constexpr const wchar_t* kClassName = L"SkelmarStatusLine";
 
 COLORREF Rgb(unsigned rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
-void RegisterClassOnce(HINSTANCE instance, WNDPROC proc) {
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof existing;
-  if (GetClassInfoExW(instance, kClassName, &existing)) return;
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = proc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
-  // No class brush: the line paints its own background, whole, in WM_PAINT.
-  RegisterClassExW(&windowClass);
-}
-
-HFONT MakeFont(const char* face, UINT dpi) {
-  return CreateFontW(-MulDiv(kFontHeight, static_cast<int>(dpi), 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                     FIXED_PITCH | FF_MODERN, ToWide(face).c_str());
-}
-
 }  // namespace
 
 TWin32StatusLine::TWin32StatusLine(HWND parent) {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
-  RegisterClassOnce(instance, WindowProc);
+  // No class brush: the line paints its own background, whole, in WM_PAINT.
+  RegisterClassOnce(instance, kClassName, WindowProc, nullptr, nullptr);
   FWindow = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, parent, nullptr,
                             instance, this);
-  SetDpi(GetDpiForWindow(parent));
+  SetDpi(DpiOf(parent));
   Show(L"  ready");
 }
 
@@ -49,11 +31,10 @@ TWin32StatusLine::~TWin32StatusLine() {
   if (FFont) DeleteObject(FFont);
 }
 
-int TWin32StatusLine::Height(UINT dpi) { return MulDiv(kStatusLineHeight, static_cast<int>(dpi), 96); }
+int TWin32StatusLine::Height(UINT dpi) { return ScaleForDpi(kStatusLineHeight, dpi); }
 
 void TWin32StatusLine::SetDpi(UINT dpi) {
-  if (dpi == 0) dpi = 96;
-  HFONT font = MakeFont(kStatusFont, dpi);
+  HFONT font = MakeFont(kStatusFont, dpi, FIXED_PITCH | FF_MODERN);
   if (!font) return;
   if (FFont) DeleteObject(FFont);
   FFont = font;

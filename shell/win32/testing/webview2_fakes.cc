@@ -103,10 +103,6 @@ class TFakeWebMessageArgs final : public TFake<TStubICoreWebView2WebMessageRecei
     *value = Hand(FSource);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
-    *value = Hand(FText ? L"\"" + *FText + L"\"" : L"{}");
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
     // As the browser does for a message that was not posted as a string.
     if (!FText) {
@@ -133,10 +129,6 @@ class TFakeNavigationArgs final : public TFake<TStubICoreWebView2NavigationStart
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* byUser) override {
     *byUser = FByUser;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
-    *cancel = Cancelled;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
@@ -181,14 +173,6 @@ class TFakePermissionArgs final : public TFake<TStubICoreWebView2PermissionReque
  public:
   TFakePermissionArgs() : TFake({&IID_ICoreWebView2PermissionRequestedEventArgs}) {}
   COREWEBVIEW2_PERMISSION_STATE State = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
-    *uri = Hand(L"file:///C:/x.html");
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
-    *kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
-    return S_OK;
-  }
   HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override {
     State = state;
     return S_OK;
@@ -203,7 +187,6 @@ class TFakeDownloadArgs final : public TFake<TStubICoreWebView2DownloadStartingE
     Cancelled = cancel;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return S_OK; }
 };
 
 class TFakeProcessFailedArgs final : public TFake<TStubICoreWebView2ProcessFailedEventArgs> {
@@ -345,16 +328,6 @@ HRESULT TFakeController::put_IsVisible(BOOL visible) {
 
 HRESULT TFakeController::put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) {
   Background = colour;
-  return S_OK;
-}
-
-HRESULT TFakeController::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) {
-  ++Focused;
-  return S_OK;
-}
-
-HRESULT TFakeController::NotifyParentWindowPositionChanged() {
-  ++Moved;
   return S_OK;
 }
 

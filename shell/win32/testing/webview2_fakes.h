@@ -6,7 +6,6 @@
 // control freed.
 #pragma once
 
-#include <atomic>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -43,36 +42,22 @@ class TCoStringLedger {
   bool FWatching = false;
 };
 
-// IUnknown for a fake that answers the interfaces in `iids`.
+// A fake that answers the interfaces in `iids` (and IUnknown).
 template <class TStub>
-class TFake : public TStub {
+class TFake : public TComObject<TStub> {
  public:
   explicit TFake(std::initializer_list<const IID*> iids) : FIids(iids) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    bool known = IsEqualIID(iid, IID_IUnknown);
-    for (const IID* one : FIids) known = known || IsEqualIID(iid, *one);
-    if (!known) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<TStub*>(this);
-    this->AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++FReferences; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --FReferences;
-    if (left == 0) delete this;
-    return left;
-  }
 
  protected:
-  virtual ~TFake() = default;
+  bool Answers(REFIID iid) const override {
+    for (const IID* one : FIids) {
+      if (IsEqualIID(iid, *one)) return true;
+    }
+    return false;
+  }
 
  private:
   std::vector<const IID*> FIids;
-  std::atomic<ULONG> FReferences{1};
 };
 
 // A new fake with one reference, owned by the pointer.
@@ -169,15 +154,11 @@ class TFakeController final : public TFake<TStubICoreWebView2Controller2> {
   std::optional<BOOL> Visible;
   std::optional<COREWEBVIEW2_COLOR> Background;
   int Closed = 0;
-  int Focused = 0;
-  int Moved = 0;
 
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override;
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
-  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override;
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override;
   HRESULT STDMETHODCALLTYPE Close() override;
 };
 
