@@ -59,6 +59,8 @@ def wine_session(name):
     own_prefix = None
     if is_wine():
         env["WINEDEBUG"] = "-all"
+        # No menu entries of the desktop for the shortcuts an install makes.
+        env["WINEDLLOVERRIDES"] = "winemenubuilder.exe=d"
         if not env.get("WINEPREFIX"):
             own_prefix = tempfile.mkdtemp(prefix="skelmar-wine-")
             env["WINEPREFIX"] = own_prefix
