@@ -113,9 +113,15 @@ class OpenArgumentsTest(unittest.TestCase):
         env = dict(self.session.env, SKELMAR_TEST_CWD_FILE=native(record))
         if is_wine():
             env["SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE"] = native(said_file)
-        done = subprocess.run(command(os.path.join(self.program_dir, "skelmar-ide-open" + exe()), args),
-                              cwd=self.start_dir, env=env, capture_output=True, timeout=60)
-        out, err = done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+        # Output through files, not pipes: a Wine service that the run starts
+        # and that outlives it would hold pipes open.
+        with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
+            done = subprocess.run(command(os.path.join(self.program_dir, "skelmar-ide-open" + exe()), args),
+                                  cwd=self.start_dir, env=env, stdin=subprocess.DEVNULL, stdout=out_file,
+                                  stderr=err_file, timeout=60)
+            out_file.seek(0)
+            err_file.seek(0)
+            out, err = out_file.read().decode("utf-8", "replace"), err_file.read().decode("utf-8", "replace")
         if is_wine():
             said = {"out": read_text(said_file), "err": read_text(said_file)}
             if starts and done.returncode == 0:
