@@ -99,7 +99,7 @@ bool Enter(const std::string& folder) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The current directory may be the folder to open: no library is ever
   // taken from there.
   SetDllDirectoryW(L"");
@@ -122,10 +122,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   const std::wstring program = ToWide(ProgramFolder() + "skelmar-ide.exe");
   const std::wstring workspace = ToWide(CurrentFolder());
   std::wstring commandLine = L"\"" + program + L"\"";
+  // The program opens its window as this one was asked to (minimised, say,
+  // from a shortcut), and as it would by default when nothing was asked.
+  STARTUPINFOW own{};
+  own.cb = sizeof own;
+  GetStartupInfoW(&own);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = static_cast<WORD>(showCommand);
+  if (own.dwFlags & STARTF_USESHOWWINDOW) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = own.wShowWindow;
+  }
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       workspace.empty() ? nullptr : workspace.c_str(), &startup, &started)) {
