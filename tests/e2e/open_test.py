@@ -4,7 +4,8 @@ A table of arguments against the opener placed beside a fixture
 (open_cwd_host) that stands in for skelmar-ide and records its working folder
 and its argument count: a folder with blanks and '#', one with non-ASCII
 letters, '%' and a leading '-' (after "--"), a relative path, no argument, a
-missing folder, a file, --help, --version, -x, two folders. What the opener
+missing folder, a file, --help, --version, -x, two folders; on Linux also a
+folder that cannot be entered (as root, the opener then runs as nobody). What the opener
 says is read from its standard output and error on Linux, and under Wine,
 where it has no console and shows a message box, from the test-only file
 SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE; one more test shows that without that file
@@ -171,6 +172,30 @@ class OpenArgumentsTest(unittest.TestCase):
                         self.assertEqual(heard["out" if stream == "err" else "err"], "")
                 else:
                     self.assertEqual(heard, {"out": "", "err": ""})
+
+    def test_a_folder_that_cannot_be_entered(self):
+        if is_wine():
+            self.skipTest("Linux only: Wine's user may enter every folder")
+        locked = os.path.join(self.start_dir, "locked")
+        os.makedirs(locked)
+        os.chmod(locked, 0o000)
+        self.addCleanup(os.chmod, locked, 0o755)
+        preexec = None
+        if os.geteuid() == 0:
+            # root enters every folder: the opener runs as nobody, who must
+            # reach it and the start folder.
+            for folder in (self.session.root, self.program_dir, self.start_dir):
+                os.chmod(folder, 0o755)
+            preexec = lambda: os.setuid(65534)  # noqa: E731
+        record = self.session.path("started.txt")
+        done = subprocess.run([os.path.join(self.program_dir, "skelmar-ide-open"), "locked"], cwd=self.start_dir,
+                              env=dict(self.session.env, SKELMAR_TEST_CWD_FILE=record), stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=60, preexec_fn=preexec)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr, 'skelmar-ide-open: cannot open the workspace folder "locked": it cannot be '
+                                      'entered (Permission denied).\n')
+        self.assertEqual(done.stdout, "")
+        self.assertFalse(os.path.exists(record))
 
     def test_without_the_test_file_a_message_box_says_it_and_waits(self):
         if not is_wine():
