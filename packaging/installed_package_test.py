@@ -1,6 +1,7 @@
 """The Debian package installed for real: apt-get install ./skelmar-ide_*.deb,
-skelmar-ide started from PATH in a demo workspace under Xvfb and through its
-desktop entry, then apt-get remove; afterwards nothing of it is left under
+skelmar-ide started from PATH in a demo workspace under Xvfb, through its
+desktop entry (without a folder, and given the workspace folder as a file
+manager gives it) and through skelmar-ide-open, then apt-get remove; afterwards nothing of it is left under
 /usr. Needs root (CI runs it on a throw-away machine). A skelmar-ide that was
 installed before the test began is left alone: the test is skipped then.
 
@@ -117,13 +118,15 @@ class InstalledPackageTest(unittest.TestCase):
         installed tool and handed its JSON to the page."""
         self.wait_for_status(status_file, "  status updated.")
 
-    def launch_entry(self, entry, cwd, status_file):
+    def launch_entry(self, entry, cwd, status_file, *files):
         """Starts a desktop entry with GLib's launcher (as a desktop's menu
-        does) from the folder `cwd`; returns the started program's window and pid."""
+        does, or a file manager with `files`) from the folder `cwd`; returns
+        the started program's window and pid."""
         # The program inherits the launcher's output: a file, not a pipe that
         # would hold this call until the program ends.
         with open(self.session.path("output-gio.txt"), "ab") as out:
-            launched = subprocess.run(["gio", "launch", entry], cwd=cwd, stdout=out, stderr=subprocess.STDOUT,
+            launched = subprocess.run(["gio", "launch", entry] + list(files), cwd=cwd, stdout=out,
+                                      stderr=subprocess.STDOUT,
                                       env=dict(self.session.env, SKELMAR_IDE_TEST_STATUS_FILE=status_file))
         self.assertEqual(launched.returncode, 0, harness.read_text(self.session.path("output-gio.txt")))
         window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
@@ -174,6 +177,29 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(os.readlink("/proc/%d/cwd" % pid), home)
         took = self.close_within_a_second(window, pid)
         print("started from the desktop entry in the home folder, closed in %.0f ms" % (took * 1000))
+
+        # The entry given a folder, as a file manager or a dock gives it one:
+        # the program opens the workspace in that folder.
+        status = self.session.path("status-entry-folder.txt")
+        window, pid = self.launch_entry(entries[0], home, status, workspace)
+        self.wait_for_graph(status)
+        self.assertEqual(os.readlink("/proc/%d/cwd" % pid), workspace)
+        took = self.close_within_a_second(window, pid)
+        print("started from the desktop entry given the workspace folder, closed in %.0f ms" % (took * 1000))
+
+        # skelmar-ide-open from PATH, given the folder.
+        self.assertEqual(shutil.which("skelmar-ide-open", path=self.session.env["PATH"]), "/usr/bin/skelmar-ide-open")
+        status = self.session.path("status-open.txt")
+        host = self.session.start(["skelmar-ide-open", workspace], cwd=home,
+                                  extra_env={"SKELMAR_IDE_TEST_STATUS_FILE": status})
+        self.hosts.append(host)
+        self.wait_for_graph(status)
+        self.assertEqual(os.readlink("/proc/%d/exe" % host.pid), PROGRAM)
+        self.assertEqual(os.readlink("/proc/%d/cwd" % host.pid), workspace)
+        window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
+        took = self.close_within_a_second(window, host.pid)
+        self.assertEqual(host.wait(5), 0)
+        print("started by skelmar-ide-open with the workspace folder, closed in %.0f ms" % (took * 1000))
 
         # From the menu, a user's copy of the entry with a Path= line that
         # names the workspace.

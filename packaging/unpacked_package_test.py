@@ -18,8 +18,10 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, HERE)
 
 import demo_test  # noqa: E402
+import folder_default_test  # noqa: E402
 import harness  # noqa: E402
 
 DEB = None   # the package file
@@ -74,13 +76,19 @@ class PackageContentsTest(unittest.TestCase):
         app_id = apps[0][:-len(".desktop")]
         expected = {
             "usr/bin/skelmar-ide": "l",
+            "usr/bin/skelmar-ide-open": "l",
             PROGRAM_DIR + "/skelmar-ide": "-rwxr-xr-x",
+            PROGRAM_DIR + "/skelmar-ide-open": "-rwxr-xr-x",
             PROGRAM_DIR + "/skelmar": "-rwxr-xr-x",
             PROGRAM_DIR + "/workspace-graph.html": "-rw-r--r--",
             "usr/share/applications/%s.desktop" % app_id: "-rw-r--r--",
             "usr/share/icons/hicolor/scalable/apps/%s.svg" % app_id: "-rw-r--r--",
             "usr/share/metainfo/%s.metainfo.xml" % app_id: "-rw-r--r--",
             "usr/share/man/man1/skelmar-ide.1.gz": "-rw-r--r--",
+            "usr/share/man/man1/skelmar-ide-open.1.gz": "-rw-r--r--",
+            "usr/share/file-manager/actions/%s.open-folder.desktop" % app_id: "-rw-r--r--",
+            "usr/share/kio/servicemenus/%s.open-folder.desktop" % app_id: "-rw-r--r--",
+            "usr/share/nemo/actions/%s.open-folder.nemo_action" % app_id: "-rw-r--r--",
             "usr/share/doc/skelmar-ide/copyright": "-rw-r--r--",
             "usr/share/doc/skelmar-ide/changelog.gz": "-rw-r--r--",
             "usr/share/lintian/overrides/skelmar-ide": "-rw-r--r--",
@@ -98,19 +106,23 @@ class PackageContentsTest(unittest.TestCase):
         with open(os.path.join(ROOT, "usr/share/applications", apps[0])) as f:
             entry = f.read()
         self.assertIn("\nIcon=%s\n" % app_id, entry)
-        self.assertIn("\nExec=skelmar-ide\n", entry)
+        self.assertIn("\nExec=skelmar-ide-open %f\n", entry)
         with open(os.path.join(ROOT, "usr/share/metainfo/%s.metainfo.xml" % app_id)) as f:
             metainfo = f.read()
         self.assertIn("<id>%s</id>" % app_id, metainfo)
         self.assertIn('<launchable type="desktop-id">%s.desktop</launchable>' % app_id, metainfo)
         self.assertIn('<release version="%s" ' % project_version(), metainfo)
 
-    def test_bin_link_is_relative_and_reaches_the_program(self):
-        link = os.path.join(ROOT, "usr/bin/skelmar-ide")
-        self.assertTrue(os.path.islink(link))
-        target = os.readlink(link)
-        self.assertFalse(os.path.isabs(target), target)
-        self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(ROOT, PROGRAM_DIR, "skelmar-ide")))
+    def test_bin_links_are_relative_and_reach_the_programs(self):
+        for program in ("skelmar-ide", "skelmar-ide-open"):
+            link = os.path.join(ROOT, "usr/bin", program)
+            self.assertTrue(os.path.islink(link))
+            target = os.readlink(link)
+            self.assertFalse(os.path.isabs(target), target)
+            self.assertEqual(os.path.realpath(link), os.path.realpath(os.path.join(ROOT, PROGRAM_DIR, program)))
+
+    def test_installing_leaves_the_default_folder_handler_alone(self):
+        folder_default_test.check_share(self, os.path.join(ROOT, "usr/share"))
 
     def test_control_fields(self):
         self.assertEqual(control("Package"), "skelmar-ide")

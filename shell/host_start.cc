@@ -2,6 +2,7 @@
 
 #include "shell/current_folder.h"
 #include "shell/standalone_context.h"
+#include "shell/status_readout.h"
 
 namespace brenwick {
 
@@ -13,6 +14,7 @@ std::unique_ptr<TBrenwickFrame> StartHostView(IBrowserControl& AEdge, IStatusLin
   if (AStart.Connect) AStart.Connect(*view);
 
   const std::string workspace = CurrentFolder();
+  TStatusReadout(TStatusReadout::kWorkspaceVariable).Append(workspace);
   const std::string address = AStart.FileAddress ? AStart.FileAddress(pagePath) : std::string();
   view->SetContext(std::make_shared<TStandaloneContext>(workspace, address));
   view->Activate();

@@ -11,10 +11,10 @@
 
 namespace brenwick {
 
-TStatusReadout::TStatusReadout() {
+TStatusReadout::TStatusReadout(const char* AVariable) {
 #ifdef _WIN32
   // The wide environment: a path with non-ASCII letters survives.
-  const std::wstring name = ToWide(kVariable);
+  const std::wstring name = ToWide(AVariable);
   const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
   if (size == 0) return;
   std::wstring value(size, L'\0');
@@ -23,7 +23,7 @@ TStatusReadout::TStatusReadout() {
   value.resize(n);
   FPath = ToUtf8(value);
 #else
-  if (const char* file = std::getenv(kVariable)) FPath = file;
+  if (const char* file = std::getenv(AVariable)) FPath = file;
 #endif
 }
 

@@ -1,7 +1,10 @@
-// A test-only readout of the status line, the same on every platform: when
-// the environment variable SKELMAR_IDE_TEST_STATUS_FILE names a file, every
-// text the status line shows is appended to it as one line. End-to-end tests
-// read the status line through it; a normal run never sets the variable.
+// Test-only readouts, the same on every platform: when the environment
+// variable SKELMAR_IDE_TEST_STATUS_FILE names a file, every text the status
+// line shows is appended to it as one line; when SKELMAR_IDE_TEST_WORKSPACE_FILE
+// does, the workspace folder is, once, at start. End-to-end tests read the
+// status line and the workspace through them (under Wine, where no browser
+// runs and so the tool never does, the workspace readout is the only witness
+// of the folder a start took); a normal run never sets the variables.
 #pragma once
 
 #include <string>
@@ -11,9 +14,10 @@ namespace brenwick {
 class TStatusReadout {
  public:
   static constexpr const char* kVariable = "SKELMAR_IDE_TEST_STATUS_FILE";
+  static constexpr const char* kWorkspaceVariable = "SKELMAR_IDE_TEST_WORKSPACE_FILE";
 
   // Reads the variable once.
-  TStatusReadout();
+  explicit TStatusReadout(const char* AVariable = kVariable);
 
   // Appends `text` and a line feed when the readout is on; otherwise nothing.
   void Append(const std::string& text) const;

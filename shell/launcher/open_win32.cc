@@ -1,0 +1,147 @@
+// skelmar-ide-open.exe [FOLDER] on Windows: a GUI program (no console), so
+// what it has to say goes into a message box. It enters FOLDER, then starts
+// the skelmar-ide.exe that lies beside its own file with that folder, as a
+// full path, for its current directory, and ends. Explorer's "Open in
+// Skelmar IDE" runs it with "%V".
+#include <windows.h>
+// After windows.h, which they need.
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/launcher/open_arguments.h"
+#include "shell/current_folder.h"
+#include "shell/standalone_context.h"
+#include "text/wide.h"
+
+namespace {
+
+using namespace brenwick;
+
+// Test-only: when set, the texts are appended to this file instead of shown
+// in a box, so that a test reads them. A normal run never sets it.
+constexpr wchar_t kMessageFileVariable[] = L"SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE";
+
+std::wstring Variable(const wchar_t* name) {
+  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+  if (size == 0) return {};
+  std::wstring value(size, L'\0');
+  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
+  if (n == 0 || n >= size) return {};
+  value.resize(n);
+  return value;
+}
+
+int Say(const std::string& text, UINT icon, int status) {
+  const std::wstring file = Variable(kMessageFileVariable);
+  if (!file.empty()) {
+    if (FILE* out = _wfopen(file.c_str(), L"ab")) {
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fputc('\n', out);
+      std::fclose(out);
+    }
+    return status;
+  }
+  MessageBoxW(nullptr, ToWide(text).c_str(), L"Skelmar IDE", MB_OK | icon | MB_SETFOREGROUND);
+  return status;
+}
+
+std::string SystemText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                     FORMAT_MESSAGE_IGNORE_INSERTS,
+                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring out = n && text ? std::wstring(text, n) : std::wstring();
+  if (text) LocalFree(text);
+  while (!out.empty() && (out.back() == L'\r' || out.back() == L'\n' || out.back() == L' ' || out.back() == L'.')) {
+    out.pop_back();
+  }
+  char code[32];
+  std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(error));
+  return out.empty() ? std::string(code) : ToUtf8(out) + ", " + code;
+}
+
+// Enters `folder`; on failure, says why.
+bool Enter(const std::string& folder) {
+  const std::wstring wide = ToWide(folder);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    switch (error) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+      case ERROR_INVALID_NAME:
+      case ERROR_INVALID_DRIVE:
+      case ERROR_BAD_NETPATH:
+      case ERROR_BAD_NET_NAME:
+      case ERROR_DIRECTORY:
+        Say(OpenFolderErrorText(folder, TFolderProblem::Missing), MB_ICONERROR, kOpenExitUsage);
+        return false;
+      default:
+        Say(OpenFolderErrorText(folder, TFolderProblem::NotEnterable, SystemText(error)), MB_ICONERROR,
+            kOpenExitUsage);
+        return false;
+    }
+  }
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    Say(OpenFolderErrorText(folder, TFolderProblem::NotAFolder), MB_ICONERROR, kOpenExitUsage);
+    return false;
+  }
+  if (!SetCurrentDirectoryW(wide.c_str())) {
+    Say(OpenFolderErrorText(folder, TFolderProblem::NotEnterable, SystemText(GetLastError())), MB_ICONERROR,
+        kOpenExitUsage);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // The current directory may be the folder to open: no library is ever
+  // taken from there.
+  SetDllDirectoryW(L"");
+
+  std::vector<std::string> args;
+  int argc = 0;
+  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+    for (int i = 1; i < argc; ++i) args.push_back(ToUtf8(argv[i]));
+    LocalFree(argv);
+  }
+  TOpenRequest request = ReadOpenArguments(args);
+  switch (request.Action) {
+    case TOpenAction::Help: return Say(OpenUsageText(), MB_ICONINFORMATION, kOpenExitOk);
+    case TOpenAction::Version: return Say(OpenVersionText(SKELMAR_VERSION), MB_ICONINFORMATION, kOpenExitOk);
+    case TOpenAction::UsageError: return Say(OpenUsageErrorText(request.Problem), MB_ICONERROR, kOpenExitUsage);
+    case TOpenAction::Start: break;
+  }
+  if (request.HasFolder && !Enter(RepairQuotedRoot(request.Folder))) return kOpenExitUsage;
+
+  const std::wstring program = ToWide(ProgramFolder() + "skelmar-ide.exe");
+  const std::wstring workspace = ToWide(CurrentFolder());
+  std::wstring commandLine = L"\"" + program + L"\"";
+  // The program opens its window as this one was asked to (minimised, say,
+  // from a shortcut), and as it would by default when nothing was asked.
+  STARTUPINFOW own{};
+  own.cb = sizeof own;
+  GetStartupInfoW(&own);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (own.dwFlags & STARTF_USESHOWWINDOW) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = own.wShowWindow;
+  }
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      workspace.empty() ? nullptr : workspace.c_str(), &startup, &started)) {
+    return Say(OpenStartErrorText(ToUtf8(program), SystemText(GetLastError())), MB_ICONERROR, kOpenExitNotStarted);
+  }
+  // Started by Explorer, this program may bring a window to the front; the
+  // new one may too.
+  AllowSetForegroundWindow(started.dwProcessId);
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+  return kOpenExitOk;
+}
