@@ -55,20 +55,27 @@ std::string WithoutTrailingSlashes(std::string path) {
 }
 
 // Why `path` is no private folder of ours, or "" when it is one: a real
-// folder (a symbolic link is not followed), owned by this user, mode 0700.
+// folder (a symbolic link is not followed), owned by this user, mode exactly
+// 0700.
 std::string WhyNotPrivate(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return "could not be made";
   if (S_ISLNK(st.st_mode)) return "is a symbolic link";
   if (!S_ISDIR(st.st_mode)) return "is not a folder";
   if (st.st_uid != geteuid()) return "belongs to another user";
-  if ((st.st_mode & 0777) != 0700) {
+  // All twelve bits: set-user-id, set-group-id and sticky make no private
+  // folder either.
+  if ((st.st_mode & 07777) != 0700) {
     char mode[48];
-    std::snprintf(mode, sizeof mode, "has mode %03o, not 700", static_cast<unsigned>(st.st_mode & 0777));
+    std::snprintf(mode, sizeof mode, "has mode %03o, not 700", static_cast<unsigned>(st.st_mode & 07777));
     return mode;
   }
   return "";
 }
+
+// A folder made inside a set-group-id folder inherits that bit, which would
+// fail the check above: a folder we just made is set to 0700 exactly.
+void ClearInheritedBits(const std::string& path) { chmod(path.c_str(), 0700); }
 
 // A new folder of our own, mode 0700, with a name nobody else can have taken
 // first: in the user's runtime folder when that is private, else in the
@@ -81,6 +88,7 @@ std::string FreshPrivateFolder() {
   }
   std::string pattern = base + "/" + kFolderName + "-XXXXXX";
   if (!mkdtemp(pattern.data())) return "";
+  ClearInheritedBits(pattern);
   return WhyNotPrivate(pattern).empty() ? pattern : "";
 }
 #endif
@@ -101,7 +109,8 @@ TBrowserDataFolder BrowserDataFolder() {
   // The cache folder itself is the user's; make it as XDG asks (0700) if missing.
   MakeFolders(base, 0700);
   const std::string folder = base + "/" + kFolderName;
-  mkdir(folder.c_str(), 0700);  // an existing one is checked like a new one
+  // An existing one is checked like a new one.
+  if (mkdir(folder.c_str(), 0700) == 0) ClearInheritedBits(folder);
   const std::string why = WhyNotPrivate(folder);
   if (why.empty()) return {folder, ""};
   const std::string fresh = FreshPrivateFolder();

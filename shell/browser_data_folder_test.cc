@@ -76,6 +76,11 @@ TEST_F(DataFolderTest, MakesThePrivateFolderAndKeepsItBetweenRuns) {
 
 TEST_F(DataFolderTest, RefusesWhatIsNotPrivateAndUsesAFreshFolder) {
   const std::string elsewhere = (root / "elsewhere").string();
+  // A folder with exactly `mode`; false when the system would not set it
+  // (set-group-id for a group this user is not in).
+  const auto withMode = [&](mode_t mode) {
+    return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), mode) == 0 && Mode(usual) == mode;
+  };
   struct Case {
     const char* why;
     std::function<bool()> make;  // false: cannot be set up by this user
@@ -84,6 +89,10 @@ TEST_F(DataFolderTest, RefusesWhatIsNotPrivateAndUsesAFreshFolder) {
       {"has mode 750, not 700", [&] { return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), 0750) == 0; }},
       {"has mode 777, not 700", [&] { return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), 0777) == 0; }},
       {"has mode 500, not 700", [&] { return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), 0500) == 0; }},
+      // The sticky, set-group-id and set-user-id bits count too.
+      {"has mode 1700, not 700", [&] { return withMode(01700); }},
+      {"has mode 2700, not 700", [&] { return withMode(02700); }},
+      {"has mode 4700, not 700", [&] { return withMode(04700); }},
       {"is a symbolic link",
        [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), usual.c_str()) == 0; }},
       {"is a symbolic link", [&] { return symlink((root / "nowhere").c_str(), usual.c_str()) == 0; }},
@@ -111,6 +120,29 @@ TEST_F(DataFolderTest, RefusesWhatIsNotPrivateAndUsesAFreshFolder) {
                   " for this run");
     EXPECT_EQ(Mode(usual), before) << "the refused folder was changed";
   }
+}
+
+// A folder made in a set-group-id folder inherits that bit; the program's own
+// new folders are still exactly 0700 and so used.
+TEST_F(DataFolderTest, FoldersItMakesInsideSetGroupIdFoldersAreStillPrivate) {
+  fs::permissions(root / "cache", fs::perms::set_gid, fs::perm_options::add);
+  fs::permissions(root / "tmp", fs::perms::set_gid, fs::perm_options::add);
+  if ((Mode((root / "cache").string()) & 02000) == 0 || (Mode((root / "tmp").string()) & 02000) == 0) {
+    ASSERT_NE(geteuid(), 0u) << "could not set the case up";
+    GTEST_SKIP() << "the system does not set the set-group-id bit for this user";
+  }
+  const TBrowserDataFolder data = BrowserDataFolder();
+  EXPECT_EQ(data.Path, usual);
+  EXPECT_EQ(data.Notice, "");
+  EXPECT_EQ(Mode(usual), 0700u);
+
+  // A fresh folder in the temporary folder, when the usual one is refused and
+  // there is no runtime folder.
+  ASSERT_EQ(chmod(usual.c_str(), 0755), 0);
+  unsetenv("XDG_RUNTIME_DIR");
+  const TBrowserDataFolder fresh = BrowserDataFolder();
+  EXPECT_TRUE(fresh.Path.starts_with((root / "tmp" / "SkelmarIDE-").string())) << fresh.Path;
+  EXPECT_EQ(Mode(fresh.Path), 0700u);
 }
 
 // Every refused run gets a folder of its own; without a private runtime

@@ -1,8 +1,9 @@
-// What a window does when the process that renders the page dies: it loads
-// the page's own address again, but at most three times within any minute.
-// A page that keeps killing its process (a crash in what it renders, memory
-// it cannot get) would otherwise be restarted for ever, burning the machine
-// and flashing the window. Both platform windows use this one policy, so the
+// What a window does when the process that renders the page dies (or, where
+// the browser tells, stops responding): it loads the page's own address
+// again, but at most three times within any minute. A page that keeps killing
+// or hanging its process (a crash or a loop in what it renders, memory it
+// cannot get) would otherwise be restarted for ever, burning the machine and
+// flashing the window. Both platform windows use this one policy, so the
 // user reads the same texts everywhere.
 #pragma once
 
@@ -22,6 +23,7 @@ class TPageRecovery {
   // Status texts.
   static constexpr const char* kReloadingText = "  the page's process ended; reloading the page";
   static constexpr const char* kOutOfMemoryText = "  the page ran out of memory; reloading it";
+  static constexpr const char* kNotRespondingText = "  the page stopped responding; reloading it";
   static constexpr const char* kGivenUpText =
       "  the page keeps failing; it was not reloaded again (restart the program)";
 

@@ -62,6 +62,36 @@ test('a hostile portal: host commands and option-like or control names are shown
   await page.context().close();
 });
 
+test('the check where a node action is sent stops a refused name even when its button was drawn enabled', async () => {
+  const { page, problems } = await openPage(browser);
+  // The buttons are drawn while the page's test for names that start with "-" is fooled, so
+  // the button of "-rf" comes out enabled: only the check beside the send can stop it then.
+  await page.evaluate(() => {
+    const startsWith = String.prototype.startsWith;
+    window.__unfool = () => {
+      String.prototype.startsWith = startsWith;
+    };
+    String.prototype.startsWith = function (prefix, ...rest) {
+      return String(this) === '-rf' && prefix === '-' ? false : startsWith.call(this, prefix, ...rest);
+    };
+  });
+  await loadGraph(page, { nodes: [{ id: 'evil', name: 'evil', actions: ['-rf', 'fetch'], missing: false, dirty: false }] });
+  await page.locator('g.node[data-key="evil"]').click();
+  const refused = page.locator('#details-actions button[data-action="-rf"]');
+  assert.equal(await refused.getAttribute('aria-disabled'), null, 'the button was drawn enabled');
+  assert.equal(await refused.isDisabled(), false);
+  await page.evaluate(() => window.__unfool());
+  await clearPosted(page);
+  await refused.click();
+  await refused.press('Enter');
+  assert.deepEqual(await posted(page), []);
+  // The honest action beside it still goes.
+  await page.locator('#details-actions button[data-action="fetch"]').click();
+  assert.deepEqual(await posted(page), [{ action: 'fetch', node: 'evil' }]);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
 test('held keys send a command once, and a command goes again only after its answer', async () => {
   const { page, problems } = await openPage(browser);
   await hostileGraph(page);

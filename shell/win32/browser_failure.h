@@ -1,6 +1,6 @@
-// Why the browser could not be created, and what the window tells the user
-// then: a plain message in the page area that names the cause and the
-// remedy, and a short status text.
+// Why the browser could not be created or the page cannot be opened, and what
+// the window tells the user then: a plain message in the page area that names
+// the cause and the remedy, and a short status text.
 #pragma once
 
 #include <windows.h>
@@ -31,5 +31,10 @@ struct TBrowserFailureText {
 TBrowserFailure ClassifyCreationFailure(HRESULT code);
 
 TBrowserFailureText DescribeBrowserFailure(const TBrowserFailure& failure);
+
+// What the window says when the page next to the program has no file address
+// the browser can open (FileAddress gives none for `pagePath`, UTF-8): which
+// folder the program lies in and why the page cannot be opened from there.
+TBrowserFailureText DescribeUnaddressablePage(const std::string& pagePath);
 
 }  // namespace brenwick

@@ -66,5 +66,33 @@ TEST(BrowserFailure, TellsTheCauseAndTheRemedy) {
   }
 }
 
+TEST(BrowserFailure, SaysWhyAPageWithNoAddressCannotBeOpened) {
+  struct Case {
+    const char* pagePath;
+    const char* cause;  // after "The workspace page cannot be shown: "
+  } cases[] = {
+      {"\\\\wsl$\\Ubuntu\\opt\\skelmar-ide\\workspace-graph.html",
+       "the browser cannot open a page from the program's folder, \\\\wsl$\\Ubuntu\\opt\\skelmar-ide\\: it lies "
+       "on the network location \\\\wsl$, whose name a file address cannot hold (WSL folders, WebDAV shares, and "
+       "servers named by an IPv6 address or with letters other than A to Z are such locations)."},
+      {"\\\\?\\UNC\\dav@SSL\\DavWWWRoot\\workspace-graph.html",
+       "the browser cannot open a page from the program's folder, \\\\?\\UNC\\dav@SSL\\DavWWWRoot\\: it lies on "
+       "the network location \\\\dav@SSL, whose name"},
+      {"//b\xC3\xBC" "cher/share/workspace-graph.html",
+       "the browser cannot open a page from the program's folder, //b\xC3\xBC" "cher/share/: it lies on the network "
+       "location \\\\b\xC3\xBC" "cher, whose name"},
+      {"C:\\Apps\\workspace-graph.html", "the browser cannot open a page from the program's folder, C:\\Apps\\.\n\n"},
+      {"workspace-graph.html", "the system did not tell which folder the program lies in.\n\n"},
+  };
+  for (const auto& c : cases) {
+    const TBrowserFailureText text = DescribeUnaddressablePage(c.pagePath);
+    const std::string cause = std::string("The workspace page cannot be shown: ") + c.cause;
+    EXPECT_EQ(text.Page.substr(0, cause.size()), cause);
+    EXPECT_NE(text.Page.find("\n\nCopy the whole skelmar-ide folder to a folder on this computer"), std::string::npos)
+        << text.Page;
+    EXPECT_EQ(text.Status, "  the program's folder cannot be opened by the browser");
+  }
+}
+
 }  // namespace
 }  // namespace brenwick

@@ -6,13 +6,15 @@
 
 namespace brenwick {
 
-std::string TakeCoString(HRESULT result, LPWSTR text, bool* ok) {
+std::wstring TakeCoWideString(HRESULT result, LPWSTR text, bool* ok) {
   const bool got = SUCCEEDED(result) && text != nullptr;
-  std::string out = got ? ToUtf8(std::wstring_view(text, std::wcslen(text))) : std::string();
+  std::wstring out = got ? std::wstring(text, std::wcslen(text)) : std::wstring();
   // A failing call should leave it null; freeing null is harmless.
   CoTaskMemFree(text);
   if (ok) *ok = got;
   return out;
 }
+
+std::string TakeCoString(HRESULT result, LPWSTR text, bool* ok) { return ToUtf8(TakeCoWideString(result, text, ok)); }
 
 }  // namespace brenwick

@@ -67,6 +67,7 @@ SKELMAR_WEBVIEW2_IID(ICoreWebView2_4)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2Settings3)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2Settings4)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2Controller2)
+SKELMAR_WEBVIEW2_IID(ICoreWebView2ProcessFailedEventArgs2)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler)
 SKELMAR_WEBVIEW2_IID(ICoreWebView2ExecuteScriptCompletedHandler)
@@ -123,5 +124,7 @@ TComPtr<T> QueryAs(U* object) {
 // not `result` says the call succeeded. `ok` (optional) tells whether a string
 // came back at all.
 std::string TakeCoString(HRESULT result, LPWSTR text, bool* ok = nullptr);
+// The same, kept in UTF-16.
+std::wstring TakeCoWideString(HRESULT result, LPWSTR text, bool* ok = nullptr);
 
 }  // namespace brenwick

@@ -26,6 +26,14 @@ TEST(FileAddress, WritesWindowsPathsInTheFormTheBrowserKeeps) {
       // The long-path forms.
       {"\\\\?\\C:\\Apps\\workspace-graph.html", "file:///C:/Apps/workspace-graph.html"},
       {"\\\\?\\UNC\\server\\share\\workspace-graph.html", "file://server/share/workspace-graph.html"},
+      // Shares whose server name no file address can hold: WSL, WebDAV (the
+      // port or SSL after '@'), an IPv6 address, letters beyond A to Z.
+      {"\\\\wsl$\\Ubuntu\\opt\\skelmar-ide\\workspace-graph.html", ""},
+      {"\\\\wsl.localhost\\Ubuntu\\opt\\workspace-graph.html", "file://wsl.localhost/Ubuntu/opt/workspace-graph.html"},
+      {"\\\\dav.example.com@SSL\\DavWWWRoot\\apps\\workspace-graph.html", ""},
+      {"\\\\dav.example.com@8080\\apps\\workspace-graph.html", ""},
+      {"\\\\[fe80::1]\\share\\workspace-graph.html", ""},
+      {"\\\\b\xC3\xBC" "cher\\share\\workspace-graph.html", ""},
       // Not absolute.
       {"workspace-graph.html", ""},
       {"\\Apps\\workspace-graph.html", ""},

@@ -13,13 +13,21 @@ THostForm::THostForm(HINSTANCE instance, TUiQueue& queue, TSeams seams)
   // Closing drops every completion still queued or queued later; running
   // workers and their tools are left to end with the process.
   FWindow.OnClose([this] { FQueue.Shutdown(); });
-  FormCreate(std::move(seams.Frame));
+  FormCreate(std::move(seams));
 }
 
-void THostForm::FormCreate(TBrenwickFrame::THooks hooks) {
+void THostForm::FormCreate(TSeams seams) {
   THostStart start;
-  start.FileAddress = FileAddress;
-  start.Hooks = std::move(hooks);
+  // A page path with no address the browser can open (a share the address
+  // cannot name) is remembered, to say so instead of opening nothing.
+  std::optional<std::string> unaddressable;
+  start.FileAddress = [&unaddressable, toAddress = seams.FileAddress ? seams.FileAddress : FileAddress](
+                          const std::string& path) {
+    std::string address = toAddress(path);
+    if (address.empty()) unaddressable = path;
+    return address;
+  };
+  start.Hooks = std::move(seams.Frame);
   THostWindow& window = FWindow;
   start.Connect = [&window](TBrenwickFrame& view) {
     TWebView2BrowserControl& browser = window.Browser();
@@ -34,6 +42,12 @@ void THostForm::FormCreate(TBrenwickFrame::THooks hooks) {
     });
   };
   FView = StartHostView(FWindow.Browser(), FWindow.StatusLine(), start, FQueue);
+  // The browser was asked to open no address and so was not made.
+  if (unaddressable) {
+    const TBrowserFailureText text = DescribeUnaddressablePage(*unaddressable);
+    FWindow.ShowPageMessage(text.Page);
+    FView->SetStatus(text.Status);
+  }
 }
 
 }  // namespace brenwick

@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "operations/ui_queue.h"
 #include "shell/win32/host_window.h"
@@ -19,6 +21,8 @@ class THostForm {
   struct TSeams {
     TWebView2BrowserControl::TSeams Browser;
     TBrenwickFrame::THooks Frame;
+    // How the page's path becomes its address; empty: FileAddress.
+    std::function<std::string(const std::string&)> FileAddress;
   };
 
   // Creates the window; its creation handler FormCreate runs inside, before
@@ -32,7 +36,7 @@ class THostForm {
   TBrenwickFrame& View() { return *FView; }
 
  private:
-  void FormCreate(TBrenwickFrame::THooks hooks);
+  void FormCreate(TSeams seams);
 
   TUiQueue& FQueue;
   THostWindow FWindow;

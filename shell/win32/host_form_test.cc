@@ -37,9 +37,12 @@ class HostForm : public ::testing::Test {
     testing::SetEnv("TEMP", temp);
   }
 
-  // `rules` answer the tool's calls.
-  void Create(std::vector<TScenarioRule> rules = {}) {
+  // `rules` answer the tool's calls; `fileAddress` (if any) stands in for
+  // FileAddress.
+  void Create(std::vector<TScenarioRule> rules = {},
+              std::function<std::string(const std::string&)> fileAddress = nullptr) {
     THostForm::TSeams seams;
+    seams.FileAddress = std::move(fileAddress);
     seams.Browser.CreateEnvironment = Runtime.Factory();
     seams.Browser.OpenExternal = [](const std::string&) {};
     seams.Frame.CreateRunner = [this, rules](const std::string&, const std::string& folder) {
@@ -154,6 +157,10 @@ TEST_F(HostForm, OnlyThePagesMessagesReachTheFrameAndItsAnswerReachesThePage) {
   view.Source = page;
 
   view.PostFromPage(L"file:///C:/elsewhere.html", L"{\"action\":\"Build It\",\"node\":\"x\"}");
+  // A message that goes on after a U+0000 is no JSON object: refused whole,
+  // as on every platform.
+  view.PostFromPage(page, std::wstring(L"{\"action\":\"Build It\",\"node\":\"y\"}") + L'\0' + L" more");
+  EXPECT_EQ(Status(), "  ready");
   view.PostFromPage(page, L"{\"action\":\"Build It\",\"node\":\"n \\\"1\\\"\"}");
   EXPECT_EQ(Status(), "  running: skelmar workspace Build It ...");
   ASSERT_TRUE(PumpUntil([&] { return !view.Posts.empty(); })) << Status();
@@ -186,6 +193,52 @@ TEST_F(HostForm, ClosingEndsTheLoopAtOnceWhileAToolRunsAndItsResultIsDropped) {
   Sleep(3200);
   EXPECT_EQ(Queue->RunPending(), 0u);
   EXPECT_EQ(Status(), "  cloning workspace big ...");
+}
+
+// The browser is made after the window was shown and got the focus: the page
+// takes the focus then, and again each time the window is activated.
+TEST_F(HostForm, ThePageHoldsTheKeyboardFocusAfterStartAndEachActivation) {
+  Create();
+  const HWND window = Form->Window().Handle();
+  Form->Show(SW_SHOWNORMAL);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  EXPECT_EQ(GetFocus(), window) << "no browser yet: the window holds it";
+
+  Runtime.CompleteAll();
+  auto& controller = Runtime.Controller();
+  ASSERT_NE(controller.Window, nullptr);
+  EXPECT_EQ(GetFocus(), controller.Window) << "the page has it after start";
+  EXPECT_EQ(controller.FocusMoves,
+            std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON>{COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
+
+  // Another window of the program comes to the front, then this one again.
+  const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                     nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetActiveWindow(other);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == other; }));
+  EXPECT_NE(GetFocus(), controller.Window);
+  SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+  EXPECT_EQ(GetFocus(), controller.Window) << "the page has it again";
+  EXPECT_EQ(controller.FocusMoves.size(), 2u);
+  DestroyWindow(other);
+}
+
+TEST_F(HostForm, APageWithNoAddressIsNotOpenedAndThePageAreaSaysWhy) {
+  std::vector<std::string> asked;
+  Create({}, [&asked](const std::string& path) {
+    asked.push_back(path);
+    return std::string();
+  });
+  ASSERT_EQ(asked, std::vector<std::string>{ProgramFolder() + kPageFileName});
+  const TBrowserFailureText expected = DescribeUnaddressablePage(asked[0]);
+  EXPECT_EQ(ToUtf8(Form->Window().PageMessage()), expected.Page);
+  EXPECT_NE(expected.Page.find(ProgramFolder()), std::string::npos) << expected.Page;
+  EXPECT_EQ(Status(), "  the program's folder cannot be opened by the browser");
+  // No browser is made, so nothing is navigated to.
+  EXPECT_TRUE(Runtime.DataFolders.empty());
+  EXPECT_FALSE(Form->Window().Browser().HasWebView());
 }
 
 }  // namespace

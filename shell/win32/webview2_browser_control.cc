@@ -2,9 +2,13 @@
 
 #include <shellapi.h>
 
+#include <string_view>
+#include <utility>
+
 #include "shell/navigation_lock.h"
 #include "shell/standalone_context.h"
 #include "shell/win32/com_handler.h"
+#include "shell/win32/web_message.h"
 #include "text/wide.h"
 
 namespace brenwick {
@@ -22,6 +26,15 @@ void OpenInSystemBrowser(const std::string& address) {
 }
 
 using TSelf = std::weak_ptr<TWebView2BrowserControl*>;
+
+bool IsFileAddress(std::string_view address) {
+  if (address.size() < 5) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char c = address[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != "file"[i]) return false;
+  }
+  return address[4] == ':';
+}
 
 }  // namespace
 
@@ -67,8 +80,8 @@ void TWebView2BrowserControl::ParentMoved() {
   if (FController) FController->NotifyParentWindowPositionChanged();
 }
 
-void TWebView2BrowserControl::TakeFocus() {
-  if (FController) FController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+bool TWebView2BrowserControl::TakeFocus() {
+  return FController && SUCCEEDED(FController->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC));
 }
 
 void TWebView2BrowserControl::Close() {
@@ -82,13 +95,21 @@ void TWebView2BrowserControl::SetUserDataFolder(const std::string& folder) {
 }
 
 void TWebView2BrowserControl::Navigate(const std::string& address) {
-  if (FClosed || FFailed) return;
-  FPageAddress = address;
+  if (FClosed || FFailed || address.empty()) return;
+  if (address != FPageAddress) {
+    FPageAddress = address;
+    FReportedAddress.clear();
+  }
   if (FView) {
+    FAwaitingOwnNavigation = FReportedAddress.empty();
     FView->Navigate(ToWide(address).c_str());
   } else if (!FCreating) {
     StartCreation();
   }
+}
+
+const std::string& TWebView2BrowserControl::PageAddress() const {
+  return FReportedAddress.empty() ? FPageAddress : FReportedAddress;
 }
 
 void TWebView2BrowserControl::ExecuteScript(const std::string& script) {
@@ -154,6 +175,12 @@ HRESULT TWebView2BrowserControl::ControllerCreated(unsigned generation, HRESULT 
   SetUpView();
   FController->put_Bounds(FBounds);
   FController->put_IsVisible(FVisible ? TRUE : FALSE);
+  // The window got the focus before the browser existed, so it could not
+  // hand it on then: the page takes it now, ready for keys and screen readers.
+  if (GetActiveWindow() == GetAncestor(FParent, GA_ROOT)) TakeFocus();
+  // A new view has shown nothing yet: the first navigation it reports is this one.
+  FReportedAddress.clear();
+  FAwaitingOwnNavigation = true;
   FView->Navigate(ToWide(FPageAddress).c_str());
   return S_OK;
 }
@@ -193,7 +220,10 @@ void TWebView2BrowserControl::SetUpView() {
   const auto navigation =
       EventHandler<ICoreWebView2NavigationStartingEventHandler>(&TWebView2BrowserControl::NavigationStarting);
   FView->add_NavigationStarting(navigation.Get(), &token);
-  FView->add_FrameNavigationStarting(navigation.Get(), &token);
+  FView->add_FrameNavigationStarting(
+      EventHandler<ICoreWebView2NavigationStartingEventHandler>(&TWebView2BrowserControl::FrameNavigationStarting)
+          .Get(),
+      &token);
   FView->add_NewWindowRequested(
       EventHandler<ICoreWebView2NewWindowRequestedEventHandler>(&TWebView2BrowserControl::NewWindowRequested).Get(),
       &token);
@@ -228,7 +258,7 @@ bool TWebView2BrowserControl::ShowsThePage() const {
   if (!FView) return false;
   LPWSTR source = nullptr;
   const HRESULT result = FView->get_Source(&source);
-  return IsPageAddress(FPageAddress, TakeCoString(result, source));
+  return IsPageAddress(PageAddress(), TakeCoString(result, source));
 }
 
 void TWebView2BrowserControl::Notice(const std::string& text) {
@@ -240,24 +270,42 @@ HRESULT TWebView2BrowserControl::WebMessageReceived(ICoreWebView2WebMessageRecei
   // (one the navigation lock let through by mistake, a frame) is not heard.
   LPWSTR source = nullptr;
   HRESULT result = args->get_Source(&source);
-  if (!IsPageAddress(FPageAddress, TakeCoString(result, source))) return S_OK;
-  LPWSTR text = nullptr;
-  result = args->TryGetWebMessageAsString(&text);
-  bool isString = false;
-  std::string message = TakeCoString(result, text, &isString);
-  if (FOnMessage) FOnMessage(isString ? std::optional<std::string>(std::move(message)) : std::nullopt);
+  if (!IsPageAddress(PageAddress(), TakeCoString(result, source))) return S_OK;
+  // The JSON form, which keeps every character of a string; the string form
+  // would end at a U+0000.
+  LPWSTR json = nullptr;
+  result = args->get_WebMessageAsJson(&json);
+  bool got = false;
+  const std::wstring text = TakeCoWideString(result, json, &got);
+  if (FOnMessage) FOnMessage(got ? MessageFromJson(text) : std::nullopt);
   return S_OK;
 }
 
 HRESULT TWebView2BrowserControl::NavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
+  return LockNavigation(args, true);
+}
+
+HRESULT TWebView2BrowserControl::FrameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args) {
+  return LockNavigation(args, false);
+}
+
+HRESULT TWebView2BrowserControl::LockNavigation(ICoreWebView2NavigationStartingEventArgs* args, bool topLevel) {
   LPWSTR uri = nullptr;
   const HRESULT result = args->get_Uri(&uri);
   const std::string address = TakeCoString(result, uri);
-  if (IsPageAddress(FPageAddress, address)) return S_OK;
+  if (topLevel && std::exchange(FAwaitingOwnNavigation, false) && IsFileAddress(address)) {
+    // The host's own navigation, the first thing this view opens: the browser
+    // may have rewritten the file address (a host of localhost dropped, 127.1
+    // written out, escapes undone), and from now on the page is known by the
+    // browser's form, the one it reports for the page's messages and source.
+    FReportedAddress = address;
+    return S_OK;
+  }
+  if (IsPageAddress(PageAddress(), address)) return S_OK;
   args->put_Cancel(TRUE);
   // A web link the user followed opens where web pages belong.
   BOOL byUser = FALSE;
-  if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) FSeams.OpenExternal(address);
+  if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) OpenLater(address);
   return S_OK;
 }
 
@@ -268,8 +316,19 @@ HRESULT TWebView2BrowserControl::NewWindowRequested(ICoreWebView2NewWindowReques
   const HRESULT result = args->get_Uri(&uri);
   const std::string address = TakeCoString(result, uri);
   BOOL byUser = FALSE;
-  if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) FSeams.OpenExternal(address);
+  if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) OpenLater(address);
   return S_OK;
+}
+
+void TWebView2BrowserControl::OpenLater(const std::string& address) {
+  // The system may show a dialog or pump messages while it opens the link,
+  // which the browser does not allow inside its callbacks: from the window's
+  // message loop instead.
+  const TSelf self = FSelf;
+  FQueue.Queue([self, address] {
+    const auto alive = self.lock();
+    if (alive && *alive && !(*alive)->FClosed) (*alive)->FSeams.OpenExternal(address);
+  });
 }
 
 HRESULT TWebView2BrowserControl::PermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) {
@@ -287,13 +346,24 @@ HRESULT TWebView2BrowserControl::ProcessFailed(ICoreWebView2ProcessFailedEventAr
   COREWEBVIEW2_PROCESS_FAILED_KIND kind;
   if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
   // The page dies with its render process, and everything with the browser
-  // process. Other processes (GPU, utilities, frames the page does not have)
-  // are restarted by the browser itself.
+  // process; a render process that stops responding leaves a frozen page
+  // (the browser reports it again every few seconds while it lasts). Other
+  // processes (GPU, utilities, frames the page does not have) are restarted
+  // by the browser itself.
   const bool browserExited = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
-  if (!browserExited && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
+  const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+  if (!browserExited && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
   if (FRecovery.HasGivenUp()) return S_OK;
   const bool reload = FRecovery.ShouldReload(TPageRecovery::Clock::now());
-  Notice(reload ? TPageRecovery::kReloadingText : TPageRecovery::kGivenUpText);
+  // The reason, where the runtime gives one (ICoreWebView2ProcessFailedEventArgs2).
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  if (const auto args2 = QueryAs<ICoreWebView2ProcessFailedEventArgs2>(args)) {
+    if (FAILED(args2->get_Reason(&reason))) reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  }
+  Notice(!reload ? TPageRecovery::kGivenUpText
+         : hung  ? TPageRecovery::kNotRespondingText
+         : reason == COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY ? TPageRecovery::kOutOfMemoryText
+                                                                       : TPageRecovery::kReloadingText);
   if (!reload) return S_OK;
   // Not inside the browser's own callback: from the window's message loop.
   const TSelf self = FSelf;
@@ -306,7 +376,8 @@ HRESULT TWebView2BrowserControl::ProcessFailed(ICoreWebView2ProcessFailedEventAr
 void TWebView2BrowserControl::Recover(bool browserExited) {
   if (FClosed || FFailed) return;
   if (!browserExited) {
-    // The page's own address, not whatever the view showed last.
+    // The page's own address, not whatever the view showed last (a hung
+    // page is left behind the same way).
     if (FView) FView->Navigate(ToWide(FPageAddress).c_str());
     return;
   }

@@ -27,7 +27,9 @@ class TWebView2BrowserControl final : public IBrowserControl {
   using NoticeHandler = std::function<void(const std::string&)>;
   // The browser cannot be created; nothing more is tried.
   using FailureHandler = std::function<void(const TBrowserFailure&)>;
-  // Opens an http or https address in the system's browser.
+  // Opens an http or https address in the system's browser. Called from the
+  // window's message loop, never inside one of the browser's own callbacks:
+  // the system may show a dialog or pump messages meanwhile.
   using ExternalOpener = std::function<void(const std::string& address)>;
 
   // Seams for the tests; empty members take the program's own: the loader
@@ -39,7 +41,7 @@ class TWebView2BrowserControl final : public IBrowserControl {
 
   // The browser appears inside `parent`, at the bounds given by SetBounds.
   // Work that must not run inside the browser's own callbacks (reloading
-  // after a process died) goes through `queue`.
+  // after a process died, opening a web link) goes through `queue`.
   TWebView2BrowserControl(HWND parent, TUiQueue& queue, TSeams seams = {});
   ~TWebView2BrowserControl() override;
   TWebView2BrowserControl(const TWebView2BrowserControl&) = delete;
@@ -51,11 +53,13 @@ class TWebView2BrowserControl final : public IBrowserControl {
 
   // The window's side: where the browser lies in the parent's client area,
   // whether it is shown (not while the window is minimised), that the parent
-  // moved, and that the parent got the keyboard focus.
+  // moved, and that the parent got the keyboard focus or was activated.
+  // TakeFocus gives the focus to the page and tells whether it could; the
+  // browser, once made while its window is active, takes it by itself.
   void SetBounds(const RECT& bounds);
   void SetVisible(bool visible);
   void ParentMoved();
-  void TakeFocus();
+  bool TakeFocus();
   // Closes the browser for good; from then on nothing arrives and every call
   // does nothing.
   void Close();
@@ -64,7 +68,9 @@ class TWebView2BrowserControl final : public IBrowserControl {
   void SetUserDataFolder(const std::string& folder) override;
   // The first call starts creating the browser, which opens the address once
   // it is ready. The address becomes the only one the browser may open
-  // (fragment aside).
+  // (fragment aside), in the form the browser reports for that first opening
+  // (it may rewrite a file address: a host of localhost or 127.1, escapes).
+  // An empty address opens nothing and makes no browser.
   void Navigate(const std::string& address) override;
   // Both run only while the browser shows the page itself; otherwise, and
   // before the browser exists, they do nothing. The UTF-8 text becomes
@@ -76,6 +82,10 @@ class TWebView2BrowserControl final : public IBrowserControl {
  private:
   void StartCreation();
   void Recover(bool browserExited);
+  void OpenLater(const std::string& address);
+  // The address the page is known by: the browser's own form of it once the
+  // browser reported opening it.
+  const std::string& PageAddress() const;
   // A handler of the current view's event that calls `method` while this
   // control exists and still shows that view.
   template <class THandler, class TMethod>
@@ -90,6 +100,8 @@ class TWebView2BrowserControl final : public IBrowserControl {
 
   HRESULT WebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args);
   HRESULT NavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
+  HRESULT FrameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
+  HRESULT LockNavigation(ICoreWebView2NavigationStartingEventArgs* args, bool topLevel);
   HRESULT NewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
   HRESULT PermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args);
   HRESULT DownloadStarting(ICoreWebView2DownloadStartingEventArgs* args);
@@ -102,7 +114,11 @@ class TWebView2BrowserControl final : public IBrowserControl {
   TUiQueue& FQueue;
   TSeams FSeams;
   std::wstring FDataFolder;
+  // The address the host asked for, and the browser's form of it.
   std::string FPageAddress;
+  std::string FReportedAddress;
+  // Set from the host's Navigate until the browser reports that navigation.
+  bool FAwaitingOwnNavigation = false;
   // Counts creations; a completion of an earlier one is ignored.
   unsigned FGeneration = 0;
   bool FCreating = false;

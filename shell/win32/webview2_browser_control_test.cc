@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "shell/page_recovery.h"
+#include "shell/win32/file_address.h"
 #include "shell/win32/testing/webview2_fakes.h"
+#include "text/wide.h"
 
 namespace brenwick {
 namespace {
@@ -39,12 +41,15 @@ class WebView2BrowserControl : public ::testing::Test {
     TCoStringLedger::Instance().Stop();
   }
 
-  // Creates the browser and shows the page in it.
-  TFakeView& Open() {
+  // Creates the browser and shows the page in it: the browser reports
+  // opening `reported`, its form of the address it was asked for.
+  TFakeView& Open(const std::string& address = kPage, const std::wstring& reported = kPageW) {
     Control->SetUserDataFolder("C:\\Users\\me\\AppData\\Local\\Temp\\SkelmarIDE");
-    Control->Navigate(kPage);
+    Control->Navigate(address);
     TFakeView& view = Runtime.CompleteAll();
-    view.Source = kPageW;
+    EXPECT_EQ(view.Navigations, std::vector<std::wstring>{ToWide(address)});
+    EXPECT_FALSE(view.StartNavigation(reported, false)) << "the page's own navigation";
+    view.Source = reported;
     return view;
   }
 
@@ -130,12 +135,18 @@ TEST_F(WebView2BrowserControl, OnlyThePageItselfIsHeardByteExactAndInOrder) {
   view.PostFromPage(std::wstring(kPageW) + L"?x=1", L"{\"action\":\"diff-all\"}");
   view.PostFromPage(L"about:blank", L"{\"action\":\"commit-all\"}");
   view.PostFromPage(kPageW, L"");
+  // A U+0000 does not end the message: what follows it arrives too, and the
+  // frame refuses the whole.
+  view.PostFromPage(kPageW, std::wstring(L"{\"action\":\"pull-all\"}\0{\"x\":1}", 29));
+  view.PostFromPage(kPageW, L"\u0001\t\n\u001f");
 
   const std::vector<std::optional<std::string>> expected = {
       std::string("{\"action\":\"ready\"}"),
       std::nullopt,
       std::string("caf\xC3\xA9 \xF0\x9F\x98\x80 \"q\" \\ \xE6\x97\xA5"),
       std::string(),
+      std::string("{\"action\":\"pull-all\"}\0{\"x\":1}", 29),
+      std::string("\x01\t\n\x1f"),
   };
   EXPECT_EQ(Messages, expected);
   ExpectStringsFreed();
@@ -166,8 +177,11 @@ TEST_F(WebView2BrowserControl, NavigationsAwayFromThePageAreCancelled) {
   for (const auto& c : cases) {
     Opened.clear();
     EXPECT_EQ(view.StartNavigation(c.uri, c.byUser, c.inFrame), c.cancelled)
-        << (c.inFrame ? "frame " : "") << std::string(c.uri, c.uri + wcslen(c.uri));
-    EXPECT_EQ(Opened.size(), c.opened ? 1u : 0u);
+        << (c.inFrame ? "frame " : "") << ToUtf8(c.uri);
+    // Not inside the browser's callback: the handler has returned first.
+    EXPECT_TRUE(Opened.empty()) << ToUtf8(c.uri);
+    Queue.RunPending();
+    EXPECT_EQ(Opened.size(), c.opened ? 1u : 0u) << ToUtf8(c.uri);
   }
   ExpectStringsFreed();
 }
@@ -190,6 +204,9 @@ TEST_F(WebView2BrowserControl, NoNewWindowsAndWebLinksTheUserClickedGoToTheSyste
   for (const auto& c : cases) {
     Opened.clear();
     EXPECT_TRUE(view.RequestNewWindow(c.uri, c.byUser)) << "handled without a window";
+    // Not inside the browser's callback: the handler has returned first.
+    EXPECT_TRUE(Opened.empty()) << ToUtf8(c.uri);
+    Queue.RunPending();
     EXPECT_EQ(Opened, c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
   }
   ExpectStringsFreed();
@@ -229,7 +246,6 @@ TEST_F(WebView2BrowserControl, ThePageIsReloadedAfterItsProcessDiedAtMostThreeTi
   // Deaths of processes the page does not live in change nothing.
   view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
   view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
-  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
   Queue.RunPending();
   EXPECT_TRUE(Notices.empty());
   EXPECT_EQ(view.Navigations.size(), 1u);
@@ -245,6 +261,60 @@ TEST_F(WebView2BrowserControl, ThePageIsReloadedAfterItsProcessDiedAtMostThreeTi
   EXPECT_EQ(view.Navigations, std::vector<std::wstring>(4, kPageW));  // the page's own address each time
   const std::vector<std::string> expected = {TPageRecovery::kReloadingText, TPageRecovery::kReloadingText,
                                              TPageRecovery::kReloadingText, TPageRecovery::kGivenUpText};
+  EXPECT_EQ(Notices, expected);
+}
+
+TEST_F(WebView2BrowserControl, EachFailureOfThePagesProcessesSaysWhatHappenedAndReloadsThePage) {
+  struct Case {
+    const char* name;
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;  // none from an older runtime
+    const char* notice;                                         // null: nothing happens
+  } cases[] = {
+      {"died", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, std::nullopt, TPageRecovery::kReloadingText},
+      {"crashed", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       TPageRecovery::kReloadingText},
+      {"out of memory", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY, TPageRecovery::kOutOfMemoryText},
+      {"hung", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, std::nullopt,
+       TPageRecovery::kNotRespondingText},
+      {"hung, as a newer runtime says", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, TPageRecovery::kNotRespondingText},
+      {"the GPU process, out of memory", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY, nullptr},
+      {"a frame's process", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
+       COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    Runtime = TFakeRuntime();
+    Notices.clear();
+    SetUp();
+    TFakeView& view = Open();
+    view.FailProcess(c.kind, c.reason);
+    EXPECT_EQ(Notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    // The reload waits for the message loop, outside the browser's callback.
+    EXPECT_EQ(view.Navigations.size(), 1u);
+    Queue.RunPending();
+    EXPECT_EQ(view.Navigations,
+              std::vector<std::wstring>(c.notice ? 2 : 1, kPageW));  // the page's own address
+  }
+}
+
+// A hung page is reported again every few seconds while it lasts; the
+// reloads stay within the same limit, and after it nothing more is said.
+TEST_F(WebView2BrowserControl, AHungPageIsReloadedUnderTheSameLimitAsADeadOne) {
+  TFakeView& view = Open();
+  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+  for (int report = 1; report <= 4; ++report) {
+    view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                     COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE);
+  }
+  Queue.RunPending();
+  EXPECT_EQ(view.Navigations, std::vector<std::wstring>(4, kPageW));
+  const std::vector<std::string> expected = {TPageRecovery::kReloadingText, TPageRecovery::kNotRespondingText,
+                                             TPageRecovery::kNotRespondingText, TPageRecovery::kGivenUpText};
   EXPECT_EQ(Notices, expected);
 }
 
@@ -353,7 +423,11 @@ TEST_F(WebView2BrowserControl, ACreationCompletingAfterClosingMakesNoBrowser) {
 
 TEST_F(WebView2BrowserControl, AfterClosingNothingArrives) {
   TFakeView& view = Open();
+  // A link clicked just before: closed before the loop came to open it.
+  view.RequestNewWindow(L"https://example.com/", true);
   Control->Close();
+  Queue.RunPending();
+  EXPECT_TRUE(Opened.empty());
   EXPECT_EQ(Runtime.Controller().Closed, 1);
   view.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
   EXPECT_TRUE(Messages.empty());
@@ -365,8 +439,98 @@ TEST_F(WebView2BrowserControl, HandlersOutlivingTheControlDoNothing) {
   Control.reset();
   view.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
   EXPECT_FALSE(view.StartNavigation(L"https://example.com/", true));
+  Queue.RunPending();
   EXPECT_TRUE(Messages.empty());
   EXPECT_TRUE(Opened.empty());
+}
+
+// Whatever form the browser gives the page's file address when it opens it
+// (dropping a host of localhost, writing 127.1 out, undoing escapes), the
+// page is known by that form: its messages are heard, scripts reach it, and
+// its reloads are let through.
+TEST_F(WebView2BrowserControl, ThePageIsKnownByTheAddressTheBrowserReportsForOpeningIt) {
+  struct Case {
+    const char* path;        // of the page
+    const wchar_t* reported;  // what the browser reports opening
+  } cases[] = {
+      {"C:\\My Apps\\#x\\workspace-graph.html", L"file:///C:/My%20Apps/%23x/workspace-graph.html"},
+      {"\\\\localhost\\share\\app\\workspace-graph.html", L"file:///share/app/workspace-graph.html"},
+      {"\\\\127.1\\share\\app\\workspace-graph.html", L"file://127.0.0.1/share/app/workspace-graph.html"},
+      {"C:\\50% off;v2\\workspace-graph.html", L"file:///C:/50%25%20off;v2/workspace-graph.html"},
+      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/\u00c4pfel/workspace-graph.html"},
+      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/%c3%84pfel/workspace-graph.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TearDown();
+    Runtime = TFakeRuntime();
+    Messages.clear();
+    SetUp();
+    const std::string address = FileAddress(c.path);
+    ASSERT_FALSE(address.empty());
+    TFakeView& view = Open(address, c.reported);
+    const std::wstring reported = c.reported;
+    const std::wstring other = reported.substr(0, reported.rfind(L'/') + 1) + L"other.html";
+
+    view.PostFromPage(reported, L"{\"action\":\"ready\"}");
+    view.PostFromPage(reported + L"#graph", L"{\"action\":\"diff-all\"}");
+    view.PostFromPage(other, L"{\"action\":\"pull-all\"}");
+    EXPECT_EQ(Messages, (std::vector<std::optional<std::string>>{std::string("{\"action\":\"ready\"}"),
+                                                                 std::string("{\"action\":\"diff-all\"}")}));
+    Control->ExecuteScript("window.hideError()");
+    EXPECT_EQ(view.Scripts, std::vector<std::wstring>{L"window.hideError()"});
+    EXPECT_FALSE(view.StartNavigation(reported + L"#node-1", true));
+    EXPECT_TRUE(view.StartNavigation(other, true));
+
+    // Reloaded after its process died: asked for as before, reported as before.
+    view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    Queue.RunPending();
+    EXPECT_EQ(view.Navigations, std::vector<std::wstring>(2, ToWide(address)));
+    EXPECT_FALSE(view.StartNavigation(reported, false));
+  }
+}
+
+// Only a file address counts as the host's own first navigation; anything
+// else is cancelled, and the page keeps the address the host gave it.
+TEST_F(WebView2BrowserControl, AFirstNavigationToAnythingButAFileIsNotTakenForThePage) {
+  Control->Navigate(kPage);
+  TFakeView& view = Runtime.CompleteAll();
+  EXPECT_TRUE(view.StartNavigation(L"https://example.com/workspace-graph.html", false));
+  EXPECT_FALSE(view.StartNavigation(kPageW, false));
+  view.Source = kPageW;
+  view.PostFromPage(kPageW, L"{\"action\":\"ready\"}");
+  view.PostFromPage(L"https://example.com/workspace-graph.html", L"{\"action\":\"pull-all\"}");
+  EXPECT_EQ(Messages, std::vector<std::optional<std::string>>{std::string("{\"action\":\"ready\"}")});
+}
+
+// Only the host's own first navigation of a new view is taken as the page:
+// later ones, in frames too, are held against it.
+TEST_F(WebView2BrowserControl, LaterNavigationsAreNotTakenForThePage) {
+  Control->Navigate(kPage);
+  TFakeView& view = Runtime.CompleteAll();
+  EXPECT_TRUE(view.StartNavigation(L"file:///C:/evil/workspace-graph.html", false, true)) << "a frame";
+  EXPECT_FALSE(view.StartNavigation(kPageW, false));
+  EXPECT_TRUE(view.StartNavigation(L"file:///C:/evil/workspace-graph.html", false));
+}
+
+TEST_F(WebView2BrowserControl, AnEmptyAddressOpensNothingAndMakesNoBrowser) {
+  Control->Navigate("");
+  EXPECT_TRUE(Runtime.DataFolders.empty());
+  EXPECT_FALSE(Control->HasWebView());
+  EXPECT_TRUE(Failures.empty());
+}
+
+// The window hands the focus on when it gets it; a browser made while its
+// window is not active takes none by itself.
+TEST_F(WebView2BrowserControl, FocusGoesToThePageWhenTheWindowHandsItOn) {
+  EXPECT_FALSE(Control->TakeFocus()) << "no browser yet";
+  TFakeView& view = Open();
+  (void)view;
+  auto& controller = Runtime.Controller();
+  EXPECT_TRUE(controller.FocusMoves.empty()) << "its window (a message-only one) is not active";
+  EXPECT_TRUE(Control->TakeFocus());
+  EXPECT_EQ(controller.FocusMoves,
+            std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON>{COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC});
 }
 
 }  // namespace

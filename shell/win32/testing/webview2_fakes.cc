@@ -95,6 +95,34 @@ namespace {
 
 LPWSTR Hand(const std::wstring& text) { return TCoStringLedger::Instance().Hand(text); }
 
+// A string as the browser writes it in JSON (as JSON.stringify does): quotes,
+// backslashes and control characters escaped, U+0000 among them; everything
+// else, lone surrogates too, as it is.
+std::wstring JsonOf(const std::wstring& text) {
+  std::wstring out = L"\"";
+  for (const wchar_t c : text) {
+    switch (c) {
+      case L'"': out += L"\\\""; break;
+      case L'\\': out += L"\\\\"; break;
+      case L'\b': out += L"\\b"; break;
+      case L'\f': out += L"\\f"; break;
+      case L'\n': out += L"\\n"; break;
+      case L'\r': out += L"\\r"; break;
+      case L'\t': out += L"\\t"; break;
+      default:
+        if (c < 0x20) {
+          static constexpr wchar_t kHex[] = L"0123456789abcdef";
+          out += L"\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + L"\"";
+}
+
 class TFakeWebMessageArgs final : public TFake<TStubICoreWebView2WebMessageReceivedEventArgs> {
  public:
   TFakeWebMessageArgs(std::wstring source, std::optional<std::wstring> text)
@@ -103,13 +131,9 @@ class TFakeWebMessageArgs final : public TFake<TStubICoreWebView2WebMessageRecei
     *value = Hand(FSource);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
-    // As the browser does for a message that was not posted as a string.
-    if (!FText) {
-      *value = nullptr;
-      return E_INVALIDARG;
-    }
-    *value = Hand(*FText);
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
+    // Anything but a string comes as the JSON of that value: an object here.
+    *value = Hand(FText ? JsonOf(*FText) : L"{\"action\":\"ready\"}");
     return S_OK;
   }
 
@@ -189,17 +213,26 @@ class TFakeDownloadArgs final : public TFake<TStubICoreWebView2DownloadStartingE
   }
 };
 
-class TFakeProcessFailedArgs final : public TFake<TStubICoreWebView2ProcessFailedEventArgs> {
+class TFakeProcessFailedArgs final : public TFake<TStubICoreWebView2ProcessFailedEventArgs2> {
  public:
-  explicit TFakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
-      : TFake({&IID_ICoreWebView2ProcessFailedEventArgs}), FKind(kind) {}
+  TFakeProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind, std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason)
+      : TFake(reason ? std::initializer_list<const IID*>{&IID_ICoreWebView2ProcessFailedEventArgs,
+                                                          &IID_ICoreWebView2ProcessFailedEventArgs2}
+                     : std::initializer_list<const IID*>{&IID_ICoreWebView2ProcessFailedEventArgs}),
+        FKind(kind),
+        FReason(reason.value_or(COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED)) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     *kind = FKind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    *reason = FReason;
     return S_OK;
   }
 
  private:
   COREWEBVIEW2_PROCESS_FAILED_KIND FKind;
+  COREWEBVIEW2_PROCESS_FAILED_REASON FReason;
 };
 
 }  // namespace
@@ -303,12 +336,25 @@ bool TFakeView::StartDownload() {
   return args->Cancelled;
 }
 
-void TFakeView::FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
-  auto args = MakeFake<TFakeProcessFailedArgs>(kind);
+void TFakeView::FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                            std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason) {
+  auto args = MakeFake<TFakeProcessFailedArgs>(kind, reason);
   if (OnProcessFailed) OnProcessFailed->Invoke(this, args.Get());
 }
 
-TFakeController::TFakeController() : TFake({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2}) {}
+TFakeController::TFakeController(HWND parent)
+    : TFake({&IID_ICoreWebView2Controller, &IID_ICoreWebView2Controller2}),
+      Window(CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent, nullptr, nullptr, nullptr)) {}
+
+TFakeController::~TFakeController() {
+  if (Window && IsWindow(Window)) DestroyWindow(Window);
+}
+
+HRESULT TFakeController::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) {
+  FocusMoves.push_back(reason);
+  if (Window) SetFocus(Window);
+  return S_OK;
+}
 
 HRESULT TFakeController::get_CoreWebView2(ICoreWebView2** view) {
   View->AddRef();
@@ -374,7 +420,7 @@ void TFakeRuntime::CompleteController(HRESULT result) {
     done->Invoke(result, nullptr);
     return;
   }
-  Controllers.push_back(MakeFake<TFakeController>());
+  Controllers.push_back(MakeFake<TFakeController>(Environment->Parent));
   done->Invoke(S_OK, Controllers.back().Get());
 }
 

@@ -131,8 +131,9 @@ class TFakeView final : public TFake<TStubICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
                                                  EventRegistrationToken* token) override;
 
-  // The page posts a message: `text` as a string, or nullopt for any other
-  // value; `source` is the posting document's address.
+  // The page posts a message: `text` as a string (any characters, U+0000
+  // too), or nullopt for any other value; `source` is the posting document's
+  // address. The control gets it as the browser gives it: in JSON form.
   void PostFromPage(const std::wstring& source, const std::optional<std::wstring>& text);
   // A navigation starts, in the top document or in a frame; true when the
   // control cancelled it.
@@ -142,24 +143,34 @@ class TFakeView final : public TFake<TStubICoreWebView2_4> {
   bool RequestNewWindow(const std::wstring& uri, bool byUser);
   COREWEBVIEW2_PERMISSION_STATE RequestPermission();
   bool StartDownload();  // true when cancelled
-  void FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // A process failed; `reason` as a newer runtime tells it
+  // (ICoreWebView2ProcessFailedEventArgs2), nullopt as an older one that
+  // tells none.
+  void FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                   std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason = std::nullopt);
 };
 
 class TFakeController final : public TFake<TStubICoreWebView2Controller2> {
  public:
-  TFakeController();
+  // The browser's window goes into `parent`, as a child window that
+  // MoveFocus gives the keyboard focus to.
+  explicit TFakeController(HWND parent);
+  ~TFakeController() override;
 
   TComPtr<TFakeView> View = MakeFake<TFakeView>();
   RECT Bounds = {0, 0, 0, 0};
   std::optional<BOOL> Visible;
   std::optional<COREWEBVIEW2_COLOR> Background;
   int Closed = 0;
+  HWND Window = nullptr;  // none when the parent takes no child windows
+  std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> FocusMoves;
 
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override;
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override;
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override;
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR colour) override;
   HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override;
 };
 
 class TFakeEnvironment final : public TFake<TStubICoreWebView2Environment> {
