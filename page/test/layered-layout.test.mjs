@@ -45,13 +45,19 @@ test('a large graph: layers left of their dependencies, no overlapping boxes, ed
     const b = r.edgeTo[e];
     assert.ok(r.x[a] < r.x[b], `edge ${a}->${b} runs to the right (the generator makes no cycle)`);
     const pts = polyline(r, e);
-    assert.deepEqual(pts[0], [r.x[a] + W, r.y[a] + H / 2], 'starts on the right side of its node');
-    assert.deepEqual(pts[pts.length - 1], [r.x[b], r.y[b] + H / 2], 'ends on the left side of its dependency');
-    // Between its ends, every straight run through a layer keeps clear of that layer's boxes.
-    for (let k = 1; k + 2 < pts.length; k += 2) {
-      const [x0, y0] = pts[k];
-      assert.equal(pts[k + 1][1], y0, 'passes a layer straight');
-      for (const top of columns.get(x0) || []) assert.ok(y0 <= top - SPACING.passGap + 1e-6 || y0 >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
+    assert.equal(pts[0][0], r.x[a] + W, 'starts on the right side of its node');
+    assert.ok(pts[0][1] > r.y[a] && pts[0][1] < r.y[a] + H, 'within its height');
+    assert.equal(pts[pts.length - 1][0], r.x[b], 'ends on the left side of its dependency');
+    assert.ok(pts[pts.length - 1][1] > r.y[b] && pts[pts.length - 1][1] < r.y[b] + H, 'within its height');
+    // Where it runs through a layer, it runs level and keeps clear of that layer's boxes.
+    for (let k = 0; k + 1 < pts.length; k++) {
+      const [[x0, y0], [x1, y1]] = [pts[k], pts[k + 1]];
+      assert.ok(x1 > x0, `edge ${a}->${b} runs to the right`);
+      for (const [left, tops] of columns) {
+        if (!(x0 < left + W && x1 > left)) continue;
+        assert.equal(y1, y0, `edge ${a}->${b} passes a layer level`);
+        for (const top of tops) assert.ok(y0 <= top - SPACING.passGap + 1e-6 || y0 >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
+      }
     }
   }
 });
@@ -73,7 +79,7 @@ test('small cases: nothing, one node, repeats, self references, unknown indices 
     for (let e = 0; e < drawn.length; e++) {
       const [a, b] = drawn[e];
       const pts = polyline(r, e);
-      const onBox = ([px, py], v) => (px === r.x[v] || px === r.x[v] + W) && py === r.y[v] + H / 2;
+      const onBox = ([px, py], v) => (px === r.x[v] || px === r.x[v] + W) && py > r.y[v] && py < r.y[v] + H;
       assert.ok(onBox(pts[0], a) && onBox(pts[pts.length - 1], b), `${c.name}: edge ${a}->${b} runs from box to box`);
     }
   }
