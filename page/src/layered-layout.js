@@ -28,7 +28,7 @@ export const SPACING = {
   padding: 12,
   betweenLayers: 48, // the least gap between two layers
   nodeGap: 14, // between two boxes of one layer
-  passGap: 8, // next to an edge passing through a layer
+  passGap: 12, // next to an edge passing through a layer
   groupGap: 40, // between two connected groups
   stub: 10, // the level run of an edge next to its box
   portStep: 12, // the most room between two ports on one side of a box
@@ -374,6 +374,8 @@ export function reduceCrossings(layers, up, down, pos, total) {
   // More sweeps, and more starts from shuffled orders, where they cost little.
   const sweeps = Math.max(3, Math.min(16, Math.floor(12000 / total)));
   const starts = Math.max(1, Math.min(24, Math.floor(12000 / (total * sweeps))));
+  // Swaps cost as much again as a sweep: left out of the largest drawings.
+  const swaps = total <= 20000;
   let best = count();
   let bestOrder = layers.map((l) => l.slice());
   let seed = 12345;
@@ -395,11 +397,11 @@ export function reduceCrossings(layers, up, down, pos, total) {
     for (let sweep = 0; sweep < sweeps && best > 0 && stale < 3; sweep++) {
       for (let i = 1; i < layers.length; i++) {
         sortBy(layers[i], up);
-        transpose(i);
+        if (swaps) transpose(i);
       }
       for (let i = layers.length - 2; i >= 0; i--) {
         sortBy(layers[i], down);
-        transpose(i);
+        if (swaps) transpose(i);
       }
       const c = count();
       if (c < best) {
@@ -650,47 +652,60 @@ function layoutGroup(n, from, to, nodeW, nodeH) {
     x[v] = left[nodeLayer[v]];
     y[v] = centre[v] - nodeH / 2;
   }
-  const lines = new Array(E);
-  const pts = [];
+  // Edge i's polyline is points[lineStart[i] .. lineStart[i+1]), only its bends: a level run
+  // through placeholders is one segment.
+  const lineStart = new Int32Array(E + 1);
+  let points = new Float64Array(8 * E + 64);
+  let at = 0;
+  const put = (x1, y1) => {
+    // A point on the level run of the two before it moves the last one instead.
+    if (at - lineStart[current] >= 4 && points[at - 1] === y1 && points[at - 3] === y1) {
+      points[at - 2] = x1;
+      return;
+    }
+    if (at + 2 > points.length) {
+      const bigger = new Float64Array(2 * points.length);
+      bigger.set(points);
+      points = bigger;
+    }
+    points[at++] = x1;
+    points[at++] = y1;
+  };
+  let current = 0;
   for (let i = 0; i < E; i++) {
+    current = i;
+    lineStart[i] = at;
     const length = chainStart[i + 1] - chainStart[i];
-    pts.length = 0;
     let px = left[nodeLayer[src[i]]] + nodeW;
     let py = yAt(i, 0);
-    pts.push(px, py);
+    put(px, py);
     for (let k = 1; k < length; k++) {
-      const l = layerOf[chainItems[chainStart[i] + k]];
-      const qx = left[l];
+      const qx = left[layerOf[chainItems[chainStart[i] + k]]];
       const qy = yAt(i, k);
       if (qy !== py) {
         // Level stubs next to the boxes: a steep line starts and ends clear of their neighbours.
         const stub = Math.min(SPACING.stub, (qx - px) / 4);
-        pts.push(px + stub, py, qx - stub, qy);
+        put(px + stub, py);
+        put(qx - stub, qy);
       }
-      if (k === length - 1) pts.push(qx, qy);
+      if (k === length - 1) put(qx, qy);
       px = qx + nodeW;
       py = qy;
     }
-    // Only the bends: points on a level run between two others are left out.
-    const line = [];
-    for (let k = 0; k < pts.length; k += 2) {
-      const n2 = line.length;
-      if (n2 >= 4 && line[n2 - 1] === pts[k + 1] && line[n2 - 3] === pts[k + 1]) {
-        line[n2 - 2] = pts[k];
-        continue;
-      }
-      line.push(pts[k], pts[k + 1]);
-    }
     if (reversed[i]) {
       // Drawn from "from" to "to", so the arrow head stays at the dependency.
-      for (let a = 0, b = line.length - 2; a < b; a += 2, b -= 2) {
-        [line[a], line[b]] = [line[b], line[a]];
-        [line[a + 1], line[b + 1]] = [line[b + 1], line[a + 1]];
+      for (let a = lineStart[i], b = at - 2; a < b; a += 2, b -= 2) {
+        let t = points[a];
+        points[a] = points[b];
+        points[b] = t;
+        t = points[a + 1];
+        points[a + 1] = points[b + 1];
+        points[b + 1] = t;
       }
     }
-    lines[i] = line;
   }
-  return { x, y, lines, width: left[layerCount - 1] + nodeW, height: bottomY - topY };
+  lineStart[E] = at;
+  return { x, y, points, lineStart, width: left[layerCount - 1] + nodeW, height: bottomY - topY };
 }
 
 /**
@@ -786,7 +801,7 @@ export function layeredLayout({ n, edges, nodeW, nodeH }) {
   const groupEdges = members.map(() => []);
   for (let e = 0; e < E; e++) groupEdges[groupOf[from[e]]].push(e);
   const drawings = members.map((nodes, g) => {
-    if (nodes.length === 1) return { x: [0], y: [0], lines: [], width: nodeW, height: nodeH };
+    if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groupEdges[g];
     return layoutGroup(nodes.length, Int32Array.from(list, (e) => local[from[e]]), Int32Array.from(list, (e) => local[to[e]]), nodeW, nodeH);
   });
@@ -800,25 +815,25 @@ export function layeredLayout({ n, edges, nodeW, nodeH }) {
     x[v] = drawings[g].x[local[v]] + packed.at[2 * g] + pad;
     y[v] = drawings[g].y[local[v]] + packed.at[2 * g + 1] + pad;
   }
+  // Each group's polylines, moved to where the group went, in the order of the edges.
   const offsets = new Uint32Array(E + 1);
-  let count = 0;
-  const lineOf = new Array(E);
-  members.forEach((_, g) => {
-    groupEdges[g].forEach((e, k) => {
-      lineOf[e] = [drawings[g].lines[k], packed.at[2 * g] + pad, packed.at[2 * g + 1] + pad];
-    });
-  });
+  const slot = new Int32Array(E); // edge e is the slot[e]-th of its group's
+  const seenIn = new Int32Array(members.length);
+  for (let e = 0; e < E; e++) slot[e] = seenIn[groupOf[from[e]]]++;
   for (let e = 0; e < E; e++) {
-    count += lineOf[e][0].length;
-    offsets[e + 1] = count;
+    const d = drawings[groupOf[from[e]]];
+    offsets[e + 1] = offsets[e] + d.lineStart[slot[e] + 1] - d.lineStart[slot[e]];
   }
-  const points = new Float64Array(count);
+  const points = new Float64Array(offsets[E]);
   for (let e = 0; e < E; e++) {
-    const [line, dx, dy] = lineOf[e];
-    const at = offsets[e];
-    for (let k = 0; k < line.length; k += 2) {
-      points[at + k] = line[k] + dx;
-      points[at + k + 1] = line[k + 1] + dy;
+    const g = groupOf[from[e]];
+    const d = drawings[g];
+    const dx = packed.at[2 * g] + pad;
+    const dy = packed.at[2 * g + 1] + pad;
+    let to2 = offsets[e];
+    for (let k = d.lineStart[slot[e]]; k < d.lineStart[slot[e] + 1]; k += 2) {
+      points[to2++] = d.points[k] + dx;
+      points[to2++] = d.points[k + 1] + dy;
     }
   }
   return {
