@@ -8,9 +8,11 @@
 //      (shorter edges, fewer placeholders);
 //   3. edges that span several layers pass through placeholders, so they bend around boxes;
 //   4. crossings reduced by barycentre sweeps, each layer then improved by swapping
-//      neighbours while that removes crossings (more sweeps for small graphs);
+//      neighbours while that removes crossings (more sweeps, and restarts from shuffled
+//      orders, for small graphs);
 //   5. vertical places: least squares towards each vertex's neighbours within the layer's order
-//      and gaps, a few rounds each way, so columns stay compact and nothing drifts;
+//      and gaps, a few rounds each way, no gap more than twice its least, so columns stay
+//      compact and nothing drifts;
 //   6. each edge leaves and enters its box at a port of its own, spread along the box's side in
 //      the order of the edges' other ends; edges leave and enter with a short level stub, and
 //      the gap between two layers grows with how many edges cross it and how steep they are.
@@ -261,7 +263,7 @@ function pairCrossings(vals, a0, a1, b0, b1) {
 }
 
 /** Orders the layers: barycentre sweeps, each layer improved by swaps; keeps the best order seen. */
-export function reduceCrossings(layers, up, down, pos, total) {
+function reduceCrossings(layers, up, down, pos, total) {
   let widest = 1;
   for (const l of layers) widest = Math.max(widest, l.length);
   let first = 1;
@@ -372,8 +374,8 @@ export function reduceCrossings(layers, up, down, pos, total) {
     }
   };
   // More sweeps, and more starts from shuffled orders, where they cost little.
-  const sweeps = Math.max(3, Math.min(16, Math.floor(12000 / total)));
-  const starts = Math.max(1, Math.min(24, Math.floor(12000 / (total * sweeps))));
+  const sweeps = Math.max(3, Math.min(16, Math.floor(3000 / total)));
+  const starts = Math.max(1, Math.min(24, Math.floor(3000 / (total * sweeps))));
   // Swaps cost as much again as a sweep: left out of the largest drawings.
   const swaps = total <= 20000;
   let best = count();
