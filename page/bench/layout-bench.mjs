@@ -125,7 +125,7 @@ function twoCycles() {
   return { nodes };
 }
 
-/** The issue's small cases: two copies of one graph, and a lone node beside a small graph. */
+/** Two small cases: two copies of one graph, and a lone node beside a small graph. */
 function fromEdges(n, edges) {
   const nodes = Array.from({ length: n }, (_, i) => node(`v${i}`, []));
   for (const [a, b] of edges) nodes[a].deps.push(`v${b}`);
