@@ -205,7 +205,7 @@ async function timeRefreshOne(page, status) {
   const index = status.nodes.findIndex((n) => n.id === key);
   const times = [];
   for (let i = 0; i <= RUNS; i++) {
-    await hand(page, '__refresh', { nodes: status.nodes.map((x, j) => (j === index ? { ...x, dirty: i % 2 === 0, ahead: i + 1 } : x)) });
+    await hand(page, '__refresh', { nodes: status.nodes.map((x, j) => (j === index ? { ...x, dirty: i % 2 === 0, ahead: x.ahead + i + 1 } : x)) });
     const [ms, repainted] = await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => {
       const t0 = performance.now();
       window.addEventListener('skelmar:graph-drawn', (e) => {

@@ -4,7 +4,7 @@
 // place of src/layout-engine.js; it answers in the same shape as src/layered-layout.js.
 import ELK from 'elkjs/lib/elk-api.js';
 
-const OPTIONS = {
+export const OPTIONS = {
   'elk.algorithm': 'layered',
   'elk.direction': 'RIGHT',
   'elk.layered.layering.strategy': 'LONGEST_PATH',
@@ -36,14 +36,18 @@ function elk() {
   return started;
 }
 
-export async function runLayout({ n, edges, nodeW, nodeH }) {
-  const graph = {
+/** The graph ELK is given for {n, edges, nodeW, nodeH}. */
+export function elkGraph({ n, edges, nodeW, nodeH }, options = OPTIONS) {
+  return {
     id: 'root',
-    layoutOptions: OPTIONS,
+    layoutOptions: options,
     children: Array.from({ length: n }, (_, i) => ({ id: `n${i}`, width: nodeW, height: nodeH })),
     edges: edges.map(([a, b], i) => ({ id: `e${i}`, sources: [`n${a}`], targets: [`n${b}`] })),
   };
-  const result = await (await elk()).layout(graph);
+}
+
+/** ELK's answer in the shape of src/layered-layout.js's result. */
+export function fromElk(result, { n, edges }) {
   const x = new Float64Array(n);
   const y = new Float64Array(n);
   for (const c of result.children || []) {
@@ -70,6 +74,10 @@ export async function runLayout({ n, edges, nodeW, nodeH }) {
     width: result.width || 0,
     height: result.height || 0,
   };
+}
+
+export async function runLayout(graph) {
+  return fromElk(await (await elk()).layout(elkGraph(graph)), graph);
 }
 
 export function warmUp() {

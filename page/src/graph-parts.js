@@ -4,7 +4,7 @@
 import { NODE_W, NODE_H } from './layout.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-const TEXT_PARTS = ['title', 'name', 'state', 'meta', 'counts'];
+const TEXT_PARTS = ['title', 'name', 'meta', 'state', 'counts'];
 
 export function svgElement(name, attrs, parent) {
   const e = document.createElementNS(SVG, name);
@@ -65,8 +65,8 @@ export function writeTexts(item) {
     item.texts = {
       title,
       name: text({ class: 'name', x: 16, y: 23 }),
-      state: text({ class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }),
       meta: text({ class: 'meta', x: 16, y: 44 }),
+      state: text({ class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }),
       counts: text({ class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' }),
     };
   }

@@ -1,7 +1,8 @@
 // What a node's box shows, and the name it has for assistive technology. The name starts with
-// exactly the text the box shows, in reading order, so that what a user sees is what a user
-// of speech input says; what the box leaves out (the whole name when it is cut, the id, the
-// counts in words) follows after it.
+// exactly the text the box shows, column by column (the name and the line under it, then the
+// state and the counts on the right), so that what a user sees is what a user of speech input
+// says, also of a box that the edge of the graph or the details panel cuts on its right; what
+// the box leaves out (the whole name when it is cut, the id, the counts in words) follows.
 
 // Node text is monospace, so a character budget keeps it inside the box.
 export const NAME_CHARS = 19;
@@ -32,7 +33,7 @@ export function nodeFace(node, busyText = '') {
   const counts = busyText ? '' : aheadBehind(node);
   const room = META_CHARS - (counts ? counts.length + 2 : 0);
   const meta = busyText ? clip(busyText, META_CHARS) : clip(node.branch || (node.missing ? 'not cloned' : ''), room);
-  const shown = [name, state, meta, counts].filter((t) => t !== '').join(' ');
+  const shown = [name, meta, state, counts].filter((t) => t !== '').join(' ');
   const more = [];
   if (name !== node.name) more.push(node.name);
   if (node.id && node.id !== node.name) more.push(`id ${node.id}`);

@@ -25,10 +25,11 @@ function misnamed(page) {
   );
 }
 
-test('no serious or critical axe-core fault in the graph, details, sign-in banner, diff, clone picker and workspace list', async () => {
+test('no serious or critical axe-core fault in the graph, details (also beside a box they cut), sign-in banner, diff, clone picker and workspace list', async () => {
   const { page, problems } = await openPage(browser);
   const status = sampleStatus();
   status.nodes.push({ id: 'lib/a-node-with-a-name-longer-than-its-box', deps: ['core'], missing: false, dirty: true, actions: ['fetch', 'commit-all', '-x'] });
+  status.nodes.push({ id: 'b', name: 'core', deps: ['app'], missing: true, dirty: false });
   await loadGraph(page, status);
   const states = {};
   states.graph = await axeFaults(page);
@@ -36,6 +37,28 @@ test('no serious or critical axe-core fault in the graph, details, sign-in banne
   states['details with refused actions'] = await axeFaults(page);
   await page.locator('#details-actions button[data-action="fetch"]').click();
   states['details with a busy action'] = await axeFaults(page);
+  // A not-cloned node whose name is not its id, its box cut by the open details panel: what
+  // stays in sight of it is still how its name begins.
+  const cut = await page.evaluate(() => {
+    const box = document.querySelector('g.node[data-key="b"]').getBoundingClientRect();
+    const edge = document.querySelector('#graph').getBoundingClientRect().right;
+    return { x: box.left, y: box.top + box.height / 2, dx: edge - (box.left + box.width / 3) };
+  });
+  const graphBox = await page.locator('#graph').boundingBox();
+  await page.mouse.move(graphBox.x + 20, cut.y);
+  await page.mouse.down();
+  await page.mouse.move(graphBox.x + 20 + cut.dx / 2, cut.y, { steps: 2 });
+  await page.mouse.move(graphBox.x + 20 + cut.dx, cut.y, { steps: 2 });
+  await page.mouse.up();
+  await frames(page);
+  const straddles = await page.evaluate(() => {
+    const box = document.querySelector('g.node[data-key="b"]').getBoundingClientRect();
+    const edge = document.querySelector('#graph').getBoundingClientRect().right;
+    return box.left < edge - 20 && box.right > edge + 20;
+  });
+  assert.ok(straddles, 'the box of b is cut by the details panel');
+  assert.ok(await page.locator('#details').isVisible());
+  states['details beside a cut box'] = await axeFaults(page);
   await page.keyboard.press('Escape');
   await hostCall(page, 'window.showError("You are not logged in","Paste a `manifest:read` token from the portal to sign in:",true)');
   states['sign-in banner'] = await axeFaults(page);
@@ -59,7 +82,7 @@ test('no serious or critical axe-core fault in the graph, details, sign-in banne
   await loadGraph(page, { nodes: [] });
   states['empty graph'] = await axeFaults(page);
   for (const faults of Object.values(states)) assert.deepEqual(faults, []);
-  assert.deepEqual(Object.keys(states).length, 10);
+  assert.deepEqual(Object.keys(states).length, 11);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
@@ -72,11 +95,11 @@ test('every node is named by the texts its box shows, also while busy, after a r
   assert.deepEqual(await misnamed(page), []);
   assert.equal(
     await page.locator('g.node[data-key="x"]').getAttribute('aria-label'),
-    'a-name-long… dirty feature/also-a-… ↑12 ↓3, a-name-longer-than-the-box-has-room-for, id x, 12 ahead, 3 behind',
+    'a-name-long… feature/also-a-… dirty ↑12 ↓3, a-name-longer-than-the-box-has-room-for, id x, 12 ahead, 3 behind',
   );
   await page.locator('g.node[data-key="x"]').click();
   await page.locator('#details-actions button[data-action="log"]').click();
-  assert.match(await page.locator('g.node[data-key="x"]').getAttribute('aria-label'), /^a-name-long… dirty running log…,/);
+  assert.match(await page.locator('g.node[data-key="x"]').getAttribute('aria-label'), /^a-name-long… running log… dirty,/);
   assert.deepEqual(await misnamed(page), []);
   status.nodes[0].dirty = false;
   await loadGraph(page, status);

@@ -50,9 +50,9 @@ test('loadGraph draws a box per node coloured by state, with name, branch, ahead
   assert.match(by.app.cls, /state-dirty/);
   assert.match(by.core.cls, /state-clean/);
   assert.match(by.docs.cls, /state-missing/);
-  assert.match(by.app.text, /^app\|dirty\|main\|↑2$/);
-  assert.match(by.ui.text, /main\|↓3$/);
-  assert.match(by.tools.text, /^tools\|error\|.*↑1 ↓1$/);
+  assert.match(by.app.text, /^app\|main\|dirty\|↑2$/);
+  assert.match(by.ui.text, /^ui\|main\|\|↓3$/);
+  assert.match(by.tools.text, /^tools\|feature\/.*\|error\|↑1 ↓1$/);
   assert.equal(await page.locator('path.edge').count(), 5);
   assert.equal(await page.locator('#count-dirty').textContent(), '2');
   assert.equal(await page.locator('#count-missing').textContent(), '1');

@@ -3,18 +3,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { layeredLayout, SPACING } from '../src/layered-layout.js';
 import { bigStatus } from './harness.mjs';
+import { measureDrawing, polyline } from '../bench/drawing-measures.mjs';
 
 const W = 190;
 const H = 58;
 
 function lay(n, edges) {
   return layeredLayout({ n, edges, nodeW: W, nodeH: H });
-}
-
-function polyline(r, e) {
-  const pts = [];
-  for (let k = r.offsets[e]; k < r.offsets[e + 1]; k += 2) pts.push([r.points[k], r.points[k + 1]]);
-  return pts;
 }
 
 function edgesOf(status) {
@@ -45,13 +40,19 @@ test('a large graph: layers left of their dependencies, no overlapping boxes, ed
     const b = r.edgeTo[e];
     assert.ok(r.x[a] < r.x[b], `edge ${a}->${b} runs to the right (the generator makes no cycle)`);
     const pts = polyline(r, e);
-    assert.deepEqual(pts[0], [r.x[a] + W, r.y[a] + H / 2], 'starts on the right side of its node');
-    assert.deepEqual(pts[pts.length - 1], [r.x[b], r.y[b] + H / 2], 'ends on the left side of its dependency');
-    // Between its ends, every straight run through a layer keeps clear of that layer's boxes.
-    for (let k = 1; k + 2 < pts.length; k += 2) {
-      const [x0, y0] = pts[k];
-      assert.equal(pts[k + 1][1], y0, 'passes a layer straight');
-      for (const top of columns.get(x0) || []) assert.ok(y0 <= top - SPACING.passGap + 1e-6 || y0 >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
+    assert.equal(pts[0][0], r.x[a] + W, 'starts on the right side of its node');
+    assert.ok(pts[0][1] > r.y[a] && pts[0][1] < r.y[a] + H, 'within its height');
+    assert.equal(pts[pts.length - 1][0], r.x[b], 'ends on the left side of its dependency');
+    assert.ok(pts[pts.length - 1][1] > r.y[b] && pts[pts.length - 1][1] < r.y[b] + H, 'within its height');
+    // Where it runs through a layer, it runs level and keeps clear of that layer's boxes.
+    for (let k = 0; k + 1 < pts.length; k++) {
+      const [[x0, y0], [x1, y1]] = [pts[k], pts[k + 1]];
+      assert.ok(x1 > x0, `edge ${a}->${b} runs to the right`);
+      for (const [left, tops] of columns) {
+        if (!(x0 < left + W && x1 > left)) continue;
+        assert.equal(y1, y0, `edge ${a}->${b} passes a layer level`);
+        for (const top of tops) assert.ok(y0 <= top - SPACING.passGap + 1e-6 || y0 >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
+      }
     }
   }
 });
@@ -73,7 +74,7 @@ test('small cases: nothing, one node, repeats, self references, unknown indices 
     for (let e = 0; e < drawn.length; e++) {
       const [a, b] = drawn[e];
       const pts = polyline(r, e);
-      const onBox = ([px, py], v) => (px === r.x[v] || px === r.x[v] + W) && py === r.y[v] + H / 2;
+      const onBox = ([px, py], v) => (px === r.x[v] || px === r.x[v] + W) && py > r.y[v] && py < r.y[v] + H;
       assert.ok(onBox(pts[0], a) && onBox(pts[pts.length - 1], b), `${c.name}: edge ${a}->${b} runs from box to box`);
     }
   }
@@ -83,9 +84,62 @@ test('crossings are taken out where an order without them exists, and the result
   // Two chains given in an order that crosses them: a->b and c->d with the targets swapped.
   const r = lay(4, [[0, 3], [1, 2]]);
   assert.equal(Math.sign(r.y[0] - r.y[1]), Math.sign(r.y[3] - r.y[2]), 'the chains do not cross');
+  // The order the first sweep finds has none: it is kept, not traded for a worse one.
+  assert.equal(measureDrawing(lay(4, [[0, 2], [0, 3], [1, 2]]), 4, W, H).crossings, 0);
   // A chain is drawn as a straight line.
   const chain = lay(3, [[0, 1], [1, 2]]);
   assert.deepEqual([...chain.y], [chain.y[0], chain.y[0], chain.y[0]]);
   const status = bigStatus(120, 3);
   assert.deepEqual(lay(120, edgesOf(status)), lay(120, edgesOf(status)));
+});
+
+// The drawing as drawn: crossings, groups, heads and overlaps counted from the polylines.
+const drawn = (r, n) => measureDrawing(r, n, W, H);
+
+test('two copies of one graph: twice one copy\'s crossings, apart from each other', () => {
+  const copy = [[2, 1], [2, 0], [3, 1], [3, 0], [4, 2], [4, 1]];
+  const one = drawn(lay(5, copy), 5);
+  const both = drawn(lay(10, [...copy, ...copy.map(([a, b]) => [a + 5, b + 5])]), 10);
+  assert.equal(both.groups, 2);
+  assert.equal(both.crossings, 2 * one.crossings);
+  assert.equal(both.groupCrossings, 0);
+  assert.equal(both.groupOverlaps, 0, 'the groups\' rectangles are disjoint');
+});
+
+test('a lone node does not stretch the drawing: its height is what the column it stands in needs', () => {
+  const r = lay(5, [[0, 2], [0, 3], [1, 2]]);
+  const column = [0, 1, 2, 3, 4].filter((v) => r.x[v] === r.x[4]);
+  const needs = column.length * H + (column.length - 1) * SPACING.groupGap + 2 * SPACING.padding;
+  assert.ok(r.height <= needs, `height ${r.height}, its column needs ${needs}`);
+  assert.equal(drawn(r, 5).columnGap <= SPACING.groupGap, true, 'no hole in any column');
+});
+
+test('a and b depending on each other: two lines that neither overlap nor cross, each with its own head', () => {
+  const r = lay(2, [[0, 1], [1, 0]]);
+  const m = drawn(r, 2);
+  assert.equal(m.overlaps, 0);
+  assert.equal(m.crossings, 0);
+  assert.equal(m.sharedHeads, 0);
+  const [ab, ba] = [polyline(r, 0), polyline(r, 1)];
+  assert.notDeepEqual(ab, [...ba].reverse(), 'not one line drawn both ways');
+  const ends = (pts, v) => pts[pts.length - 1][1] > r.y[v] && pts[pts.length - 1][1] < r.y[v] + H;
+  assert.ok(ends(ab, 1) && ends(ba, 0), 'each ends at its dependency');
+});
+
+test('a fan of 1 to 100 to 1: no two arrow heads at one point', () => {
+  const edges = [];
+  for (let i = 1; i <= 100; i++) edges.push([0, i], [i, 101]);
+  const m = drawn(lay(102, edges), 102);
+  assert.equal(m.sharedHeads, 0);
+  assert.equal(m.crossings, 0);
+});
+
+test('a cyclic graph keeps few layers: the ring is cut into its short cycles, not drawn along', () => {
+  // 0 -> 1 -> ... -> 39 -> 0, and i+7 -> i every fourth node: every cycle but the ring is
+  // eight nodes long. Followed along the ring, the cycles give forty layers.
+  const edges = [];
+  for (let i = 0; i < 40; i++) edges.push([i, (i + 1) % 40]);
+  for (let i = 0; i < 40; i += 4) edges.push([(i + 7) % 40, i]);
+  const m = drawn(lay(40, edges), 40);
+  assert.ok(m.layers <= 10, `${m.layers} layers`);
 });

@@ -6,18 +6,18 @@ import { parseGraph } from '../src/model.js';
 
 const base = { key: 'k', id: '', name: 'core', branch: 'main', ahead: null, behind: null, error: '', missing: false, dirty: false, state: 'clean' };
 
-test('the accessible name starts with the texts the box shows, then says what the box leaves out', () => {
+test('the accessible name starts with the texts the box shows, column by column, then says what the box leaves out', () => {
   const cases = [
     [{}, '', 'core main', 'core main, clean'],
-    [{ dirty: true, state: 'dirty', ahead: 2 }, '', 'core dirty main ↑2', 'core dirty main ↑2, 2 ahead'],
+    [{ dirty: true, state: 'dirty', ahead: 2 }, '', 'core main dirty ↑2', 'core main dirty ↑2, 2 ahead'],
     [{ name: 'a-very-long-node-name-indeed', id: 'lib/long' }, '', 'a-very-long-node-n… main', 'a-very-long-node-n… main, a-very-long-node-name-indeed, id lib/long, clean'],
-    [{ missing: true, state: 'missing', branch: '' }, '', 'core missing not cloned', 'core missing not cloned'],
-    [{ error: 'fatal: bad object', dirty: true, state: 'dirty', behind: 3 }, '', 'core error main ↓3', 'core error main ↓3, dirty, 3 behind'],
+    [{ missing: true, state: 'missing', branch: '' }, '', 'core not cloned missing', 'core not cloned missing'],
+    [{ error: 'fatal: bad object', dirty: true, state: 'dirty', behind: 3 }, '', 'core main error ↓3', 'core main error ↓3, dirty, 3 behind'],
     [{ ahead: 1, behind: 1 }, 'running build, log…', 'core running build, log…', 'core running build, log…, clean, 1 ahead, 1 behind'],
   ];
   for (const [change, busy, shown, label] of cases) {
     const face = nodeFace({ ...base, ...change }, busy);
-    const visible = [face.name, face.state, face.meta, face.counts].filter(Boolean).join(' ');
+    const visible = [face.name, face.meta, face.state, face.counts].filter(Boolean).join(' ');
     assert.equal(visible, shown);
     assert.equal(face.label, label);
     assert.ok(face.label.startsWith(visible));
