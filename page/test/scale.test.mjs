@@ -48,18 +48,25 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   await frames(page);
   assert.notEqual(await viewTransform(page), before);
   await shot(page, '09-graph-300-zoomed-out');
-  // Sixty frames of panning stay smooth: measured as the time the page needs per frame.
-  const frameMs = await page.evaluate(async () => {
+  // Sixty wheel turns, one a frame: each is drawn in the frame right after it (the view writes its transform once
+  // a frame), so zooming keeps pace with the wheel. How long those frames take is printed, not bounded: on a
+  // loaded machine it says more about the machine than about the page.
+  const zoom = await page.evaluate(async () => {
     const svg = document.querySelector('.graph-surface');
+    const viewport = svg.querySelector('.viewport');
+    let answered = 0;
+    let last = viewport.style.transform;
     const t0 = performance.now();
     for (let i = 0; i < 60; i++) {
       svg.dispatchEvent(new WheelEvent('wheel', { deltaY: i % 2 ? 30 : -30, clientX: 300, clientY: 200, bubbles: true, cancelable: true }));
       await new Promise((r) => requestAnimationFrame(r));
+      if (viewport.style.transform !== last) answered++;
+      last = viewport.style.transform;
     }
-    return (performance.now() - t0) / 60;
+    return { answered, frameMs: (performance.now() - t0) / 60 };
   });
-  console.log(`# 300 nodes: drawn in ${took} ms, ${frameMs.toFixed(1)} ms per zoom frame`);
-  assert.ok(frameMs < 100, `${frameMs} ms per frame`);
+  console.log(`# 300 nodes: drawn in ${took} ms, ${zoom.frameMs.toFixed(1)} ms per zoom frame`);
+  assert.equal(zoom.answered, 60, `${zoom.answered} of 60 wheel turns drawn in the next frame`);
   assert.deepEqual(warnings.filter((w) => w.includes('layout')), [], 'layout ran in its worker');
   assert.deepEqual(problems, []);
   await page.context().close();
