@@ -31,6 +31,9 @@ class TCliRunner final : public ICliRunner {
  public:
   TCliRunner(std::string AExePath, std::string AWorkDir);
 
+  // On Windows, a false because the system refused a step of starting the
+  // tool leaves that step's error code as the calling thread's last error
+  // (GetLastError).
   bool Run(const std::string& AArgs, std::string& AOutput) override;
   bool RunStreaming(const std::string& AArgs, const ProgressProc& AOnProgress,
                     std::string& AOutput) override;

@@ -4,7 +4,9 @@
 // POSIX only (UTF-8 decoding, descriptors, reaped children) are marked.
 #include "cli/cli_runner.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -36,6 +39,16 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kTool = SKELMAR_TESTTOOL_PATH;
 const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+// A call whose tool ends at once ends well within this. Under Wine a process
+// start alone can take a good part of a second, and more than one on a loaded
+// machine; a call held up (by a pipe left open, or input that never ends)
+// takes far longer.
+#ifdef _WIN32
+constexpr double kPromptCallSeconds = 3.0;
+#else
+constexpr double kPromptCallSeconds = 1.0;
+#endif
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -84,6 +97,34 @@ TCall Call(const std::string& args, const std::string& exe = kTool,
   call.Seconds = SecondsSince(start);
   return call;
 }
+
+// The calls of a test with many overlapping calls that went wrong, from any
+// thread, each with what happened to it.
+class TWrongCalls {
+ public:
+  // Checks the result of `call`; call it on the calling thread right after
+  // the call, while the thread's last error is the runner's.
+  void Check(const std::string& call, bool ok, const std::string& output, const std::string& expected) {
+#ifdef _WIN32
+    const std::string notStarted = "not started, Windows error " + std::to_string(GetLastError());
+#else
+    const std::string notStarted = "not started";
+#endif
+    if (ok && output == expected) return;
+    const std::string what = ok ? "output \"" + output + "\"" : notStarted;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FText += "  " + call + ": " + what + "\n";
+  }
+  // Empty when every call went right.
+  std::string Text() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FText;
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  std::string FText;
+};
 
 #ifdef _WIN32
 // A Windows process leaves nothing to reap once its handles are closed.
@@ -198,7 +239,7 @@ TEST(CliRunner, Output) {
       ASSERT_FALSE(call.Progress.empty()) << c.name;
       EXPECT_EQ(call.Progress.back(), c.output) << c.name;
     }
-    EXPECT_LT(call.Seconds, 1.0) << c.name;
+    EXPECT_LT(call.Seconds, kPromptCallSeconds) << c.name;
     ExpectNoChildren();
   }
 }
@@ -300,7 +341,7 @@ TEST(CliRunner, ArgumentsArriveAsSplit) {
 
 TEST(CliRunner, ThreadsGetTheirOwnOutput) {
   TCliRunner runner(kTool, fs::current_path().string());
-  std::atomic<int> wrong{0};
+  TWrongCalls wrong;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
@@ -311,12 +352,12 @@ TEST(CliRunner, ThreadsGetTheirOwnOutput) {
                             ? runner.Run("out:" + id + " sleep:20 err:" + id, output)
                             : runner.RunStreaming("out:" + id + " sleep:20 err:" + id,
                                                   [](const std::string&) {}, output);
-        if (!ok || output != id + id) ++wrong;
+        wrong.Check("call " + id, ok, output, id + id);
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(wrong.Text(), "");
 }
 
 // A child holds no other call's pipe. Quick calls run back to back on two
@@ -327,7 +368,7 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   TCliRunner runner(kTool, fs::current_path().string());
   std::atomic<bool> stop{false};
   std::atomic<int> quickCalls{0};
-  std::atomic<int> wrong{0};
+  TWrongCalls wrong;
   double longest[2] = {0, 0};
   std::vector<std::thread> quick;
   for (int t = 0; t < 2; ++t) {
@@ -335,7 +376,8 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
       while (!stop) {
         const auto start = Clock::now();
         std::string output;
-        if (!runner.Run("out:q", output) || output != "q") ++wrong;
+        const bool ok = runner.Run("out:q", output);
+        wrong.Check("quick call", ok, output, "q");
         longest[t] = std::max(longest[t], SecondsSince(start));
         ++quickCalls;
       }
@@ -347,7 +389,8 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   for (int i = 0; i < 4; ++i) {
     slow.emplace_back([&] {
       std::string output;
-      if (!runner.Run("sleep:5000 out:slow", output) || output != "slow") ++wrong;
+      const bool ok = runner.Run("sleep:5000 out:slow", output);
+      wrong.Check("slow call", ok, output, "slow");
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -359,7 +402,7 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   // take a good part of a second) without hiding the fault.
   EXPECT_LT(std::max(longest[0], longest[1]), 2.5);
   for (auto& thread : slow) thread.join();
-  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(wrong.Text(), "");
 }
 
 #ifndef _WIN32

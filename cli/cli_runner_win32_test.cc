@@ -70,6 +70,27 @@ TEST(CliRunnerOnWindows, NoHandleLeaks) {
   EXPECT_EQ(after, before);
 }
 
+// A tool that the system will not start leaves the system's reason as the
+// thread's last error, past the cleanup of the failed call.
+TEST(CliRunnerOnWindows, NotStartedLeavesTheSystemsErrorCode) {
+  const std::filesystem::path here = std::filesystem::current_path();
+  const struct {
+    const char* name;
+    std::string exe;
+    std::string workDir;
+    DWORD error;
+  } cases[] = {
+      {"no file", (here / "missing.exe").string(), here.string(), ERROR_FILE_NOT_FOUND},
+      {"working folder missing", kTool, (here / "gone").string(), ERROR_DIRECTORY},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(TCliRunner(c.exe, c.workDir).Run("out:x", output)) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+}
+
 // The three UTF-8 bytes of an em dash, read in code page 1252, are three
 // characters: U+00E2, U+20AC and U+201D.
 TEST(CliRunnerOnWindows, CodePage1252ReadsEachByte) {

@@ -13,22 +13,20 @@ if(SKELMAR_SANITIZE)
   add_link_options(-fsanitize=${SKELMAR_SANITIZE})
 endif()
 
-# skelmar_add_test(NAME SOURCES... [LIBS ...] [ARGS ...] [TIMEOUT s] [LAUNCHER command...])
-# One test executable per area, run by CTest as one test. A LAUNCHER (such as
-# xvfb-run for a test that needs a display) runs the test program, under the
-# cross build's emulator where there is one.
+# skelmar_add_test(NAME SOURCES... [LIBS ...] [ARGS ...] [TIMEOUT s])
+# One test executable per area, run by CTest as one test (under Wine in the
+# Windows build). Without a TIMEOUT a test may take five minutes; under Wine
+# one, where most end within half a minute even on a loaded machine.
 function(skelmar_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SKELMAR_TEST_BIN_DIR})
   target_link_libraries(${name} PRIVATE skelmar_warnings GTest::gtest GTest::gtest_main ${T_LIBS})
-  if(T_LAUNCHER)
-    add_test(NAME ${name} COMMAND ${T_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}> ${T_ARGS})
-  else()
-    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
-  endif()
+  add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
   if(T_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  elseif(WIN32)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 60)
   else()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300)
   endif()

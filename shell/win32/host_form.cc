@@ -1,10 +1,14 @@
 #include "shell/win32/host_form.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/host_start.h"
 #include "shell/win32/file_address.h"
+#include "shell/window_look.h"
+#include "text/wide.h"
 
 namespace brenwick {
 
@@ -13,7 +17,7 @@ THostForm::THostForm(HINSTANCE instance, TUiQueue& queue, TSeams seams)
   // Closing drops every completion still queued or queued later; running
   // workers and their tools are left to end with the process.
   FWindow.OnClose([this] { FQueue.Shutdown(); });
-  FormCreate(std::move(seams));
+  if (FWindow.Handle()) FormCreate(std::move(seams));
 }
 
 void THostForm::FormCreate(TSeams seams) {
@@ -48,6 +52,50 @@ void THostForm::FormCreate(TSeams seams) {
     FWindow.ShowPageMessage(text.Page);
     FView->SetStatus(text.Status);
   }
+}
+
+namespace {
+
+// The system's own text for `error`, without its closing full stop and line
+// break; empty when it has none.
+std::wstring SystemErrorText(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text(buffer ? buffer : L"", length);
+  LocalFree(buffer);
+  while (!text.empty() && std::wstring_view(L"\r\n .").find(text.back()) != std::wstring_view::npos) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+int RunHostProgram(HINSTANCE instance, int showCommand, TUiQueue& queue, THostForm::TSeams seams) {
+  auto form = std::make_unique<THostForm>(instance, queue, std::move(seams));
+  if (!form->Window().Handle()) {
+    // Without its window the program can do nothing, and nobody would see
+    // it running: it says why and ends.
+    const DWORD error = form->Window().CreationError();
+    form.reset();
+    std::wstring reason = error ? SystemErrorText(error) : L"";
+    if (reason.empty()) reason = L"Windows gave no reason";
+    const std::wstring text = L"Skelmar IDE cannot open its window.\n\n" + reason + L" (error " +
+                              std::to_wstring(error) + L").";
+    MessageBoxW(nullptr, text.c_str(), ToWide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+    return 1;
+  }
+  // Never destroyed: workers still running when the window closes may read
+  // the frame's runner, and nothing waits for them. The process ends with
+  // them when the program returns.
+  form.release()->Show(showCommand);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return 0;
 }
 
 }  // namespace brenwick

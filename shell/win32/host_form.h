@@ -26,7 +26,8 @@ class THostForm {
   };
 
   // Creates the window; its creation handler FormCreate runs inside, before
-  // the window is shown.
+  // the window is shown. When the window cannot be made, nothing else is
+  // made: Window().Handle() is null, and there is no View().
   explicit THostForm(HINSTANCE instance, TUiQueue& queue = TUiQueue::Process(), TSeams seams = {});
   THostForm(const THostForm&) = delete;
   THostForm& operator=(const THostForm&) = delete;
@@ -42,5 +43,12 @@ class THostForm {
   THostWindow FWindow;
   std::unique_ptr<TBrenwickFrame> FView;
 };
+
+// The program: makes the form, shows it and runs the message loop until the
+// window closes; returns the process's exit code, 0. When the window cannot
+// be made, a message box says so with the system's reason and error code,
+// and the program ends at once with exit code 1.
+int RunHostProgram(HINSTANCE instance, int showCommand, TUiQueue& queue = TUiQueue::Process(),
+                   THostForm::TSeams seams = {});
 
 }  // namespace brenwick

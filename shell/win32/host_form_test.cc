@@ -39,8 +39,8 @@ class HostForm : public ::testing::Test {
 
   // `rules` answer the tool's calls; `fileAddress` (if any) stands in for
   // FileAddress.
-  void Create(std::vector<TScenarioRule> rules = {},
-              std::function<std::string(const std::string&)> fileAddress = nullptr) {
+  THostForm::TSeams Seams(std::vector<TScenarioRule> rules = {},
+                          std::function<std::string(const std::string&)> fileAddress = nullptr) {
     THostForm::TSeams seams;
     seams.FileAddress = std::move(fileAddress);
     seams.Browser.CreateEnvironment = Runtime.Factory();
@@ -49,9 +49,19 @@ class HostForm : public ::testing::Test {
       Runner = std::make_shared<TScenarioRunner>(rules, folder);
       return Runner;
     };
+    return seams;
+  }
+
+  // Makes the form; a window that was not made fails the test here, at
+  // once, with the system's reason (call through ASSERT_NO_FATAL_FAILURE).
+  void Create(std::vector<TScenarioRule> rules = {},
+              std::function<std::string(const std::string&)> fileAddress = nullptr) {
     // Never destroyed: a worker still running after the test may queue to it.
     Queue = new TUiQueue;
-    Form = std::make_unique<THostForm>(GetModuleHandleW(nullptr), *Queue, seams);
+    Form = std::make_unique<THostForm>(GetModuleHandleW(nullptr), *Queue,
+                                       Seams(std::move(rules), std::move(fileAddress)));
+    ASSERT_NE(Form->Window().Handle(), nullptr)
+        << "the main window was not made: handle null, GetLastError " << Form->Window().CreationError();
   }
 
   void TearDown() override {
@@ -76,6 +86,22 @@ class HostForm : public ::testing::Test {
     return true;
   }
 
+  // Runs the message loop until the window ends it; returns the exit code
+  // it posted, or fails the test and returns -1 when none came within `limit`.
+  static int RunUntilQuit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto end = Clock::now() + limit;
+    MSG message;
+    while (Clock::now() < end) {
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+        DispatchMessageW(&message);
+      }
+      Sleep(1);
+    }
+    ADD_FAILURE() << "the message loop was not ended within " << limit.count() << " ms";
+    return -1;
+  }
+
   std::string Status() { return ToUtf8(Form->Window().StatusLine().Text()); }
 
   TFakeRuntime Runtime;
@@ -87,7 +113,7 @@ class HostForm : public ::testing::Test {
 int Scaled(int pixels, HWND window) { return MulDiv(pixels, static_cast<int>(GetDpiForWindow(window)), 96); }
 
 TEST_F(HostForm, StartsWithItsCaptionSizesAndStatusLineAndOpensThePage) {
-  Create();
+  ASSERT_NO_FATAL_FAILURE(Create());
   const HWND window = Form->Window().Handle();
   wchar_t caption[128];
   GetWindowTextW(window, caption, 128);
@@ -136,22 +162,18 @@ TEST_F(HostForm, StartsWithItsCaptionSizesAndStatusLineAndOpensThePage) {
 
 TEST_F(HostForm, WithoutABrowserThePageAreaSaysWhyAndClosingStillWorks) {
   Runtime.ImmediateFailure = TBrowserFailure{TBrowserFault::RuntimeMissing, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)};
-  Create();
+  ASSERT_NO_FATAL_FAILURE(Create());
   const TBrowserFailureText expected = DescribeBrowserFailure(*Runtime.ImmediateFailure);
   EXPECT_EQ(ToUtf8(Form->Window().PageMessage()), expected.Page);
   EXPECT_EQ(Status(), "  WebView2 runtime not installed");
 
   PostMessageW(Form->Window().Handle(), WM_CLOSE, 0, 0);
-  MSG message;
-  int quit = -1;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  quit = static_cast<int>(message.wParam);
-  EXPECT_EQ(quit, 0);
+  EXPECT_EQ(RunUntilQuit(), 0);
   EXPECT_TRUE(Queue->IsShutDown());
 }
 
 TEST_F(HostForm, OnlyThePagesMessagesReachTheFrameAndItsAnswerReachesThePage) {
-  Create({{"workspace Build It", "\n  built: 3 targets\n"}});
+  ASSERT_NO_FATAL_FAILURE(Create({{"workspace Build It", "\n  built: 3 targets\n"}}));
   TFakeView& view = Runtime.CompleteAll();
   const std::wstring page = view.Navigations.at(0);
   view.Source = page;
@@ -174,7 +196,7 @@ TEST_F(HostForm, OnlyThePagesMessagesReachTheFrameAndItsAnswerReachesThePage) {
 TEST_F(HostForm, ClosingEndsTheLoopAtOnceWhileAToolRunsAndItsResultIsDropped) {
   TScenarioRule slow{"workspace clone", "Summary: late\n"};
   slow.DelayMs = 3000;
-  Create({slow});
+  ASSERT_NO_FATAL_FAILURE(Create({slow}));
   TFakeView& view = Runtime.CompleteAll();
   view.Source = view.Navigations.at(0);
   view.PostFromPage(view.Source, L"{\"action\":\"clone-workspace\",\"node\":\"big\"}");
@@ -183,8 +205,7 @@ TEST_F(HostForm, ClosingEndsTheLoopAtOnceWhileAToolRunsAndItsResultIsDropped) {
 
   const auto asked = Clock::now();
   PostMessageW(Form->Window().Handle(), WM_CLOSE, 0, 0);
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  EXPECT_EQ(RunUntilQuit(), 0);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
   EXPECT_LT(took.count(), 1000);
   EXPECT_EQ(Runtime.Controller().Closed, 1);
@@ -239,6 +260,113 @@ TEST_F(HostForm, APageWithNoAddressIsNotOpenedAndThePageAreaSaysWhy) {
   // No browser is made, so nothing is navigated to.
   EXPECT_TRUE(Runtime.DataFolders.empty());
   EXPECT_FALSE(Form->Window().Browser().HasWebView());
+}
+
+// Keeps this thread from making the host's main window, as the system does
+// when it cannot, with `Error` as the reason; and answers the message box that
+// follows: keeps its caption and text and presses OK.
+class TRefusedWindow {
+ public:
+  explicit TRefusedWindow(DWORD error) : Error(error) {
+    Current = this;
+    FHook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+  }
+  ~TRefusedWindow() {
+    UnhookWindowsHookEx(FHook);
+    Current = nullptr;
+  }
+  TRefusedWindow(const TRefusedWindow&) = delete;
+  TRefusedWindow& operator=(const TRefusedWindow&) = delete;
+
+  bool Hooked() const { return FHook != nullptr; }
+
+  const DWORD Error;
+  int Refused = 0;
+  int Boxes = 0;
+  std::wstring BoxCaption;
+  std::wstring BoxText;
+
+ private:
+  static std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+  }
+  static std::wstring TextOf(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+  static BOOL CALLBACK KeepStaticText(HWND child, LPARAM self) {
+    const std::wstring text = TextOf(child);
+    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0) reinterpret_cast<TRefusedWindow*>(self)->BoxText += text;
+    return TRUE;
+  }
+  static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+    const auto window = reinterpret_cast<HWND>(wParam);
+    if (Current && code == HCBT_CREATEWND && ClassOf(window) == L"SkelmarHostWindow") {
+      ++Current->Refused;
+      SetLastError(Current->Error);
+      return 1;
+    }
+    if (Current && code == HCBT_ACTIVATE && ClassOf(window) == L"#32770") {
+      ++Current->Boxes;
+      Current->BoxCaption = TextOf(window);
+      EnumChildWindows(window, KeepStaticText, reinterpret_cast<LPARAM>(Current));
+      PostMessageW(window, WM_COMMAND, IDOK, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline TRefusedWindow* Current = nullptr;
+  HHOOK FHook = nullptr;
+};
+
+// The program without its window: a message box with the system's reason
+// and code, exit code 1, and no message loop left waiting.
+TEST_F(HostForm, WhenItsWindowCannotBeMadeTheProgramSaysWhyAndEnds) {
+  struct Case {
+    DWORD error;
+    std::wstring reason;  // empty: the system's own text for the error
+  } cases[] = {
+      {ERROR_NOT_ENOUGH_MEMORY, L""},
+      {0, L"Windows gave no reason"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("error " + std::to_string(c.error));
+    std::wstring reason = c.reason;
+    if (reason.empty()) {
+      wchar_t text[512] = {};
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.error, 0, text, 512,
+                     nullptr);
+      reason = text;
+      ASSERT_FALSE(reason.empty());
+      reason = reason.substr(0, reason.find_last_not_of(L"\r\n .") + 1);
+    }
+    TRefusedWindow refused(c.error);
+    ASSERT_TRUE(refused.Hooked());
+    // A program that runs on without its window gets a quit message (exit
+    // code 99) after ten seconds instead of looping until the test run's
+    // time limit.
+    const UINT_PTR stop = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+    Queue = new TUiQueue;
+    const int code = RunHostProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, *Queue, Seams());
+    KillTimer(nullptr, stop);
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(refused.Refused, 1);
+    EXPECT_EQ(refused.Boxes, 1);
+    EXPECT_EQ(ToUtf8(refused.BoxCaption), kWindowCaption);
+    const std::string text = ToUtf8(refused.BoxText);
+    EXPECT_NE(text.find("cannot open its window"), std::string::npos) << text;
+    EXPECT_NE(text.find(ToUtf8(reason) + " (error " + std::to_string(c.error) + ")"), std::string::npos) << text;
+    EXPECT_EQ(FindWindowW(L"SkelmarHostWindow", nullptr), nullptr);
+    // Nothing was started for a window that does not exist.
+    EXPECT_TRUE(Runtime.DataFolders.empty());
+  }
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ THostWindow::THostWindow(HINSTANCE instance, TUiQueue& queue, TWebView2BrowserCo
                     LoadIconW(nullptr, IDI_APPLICATION));
   FWindow = CreateWindowExW(kExStyle, kClassName, ToWide(kWindowCaption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+  if (!FWindow) {
+    FCreationError = GetLastError();
+    return;
+  }
   FStatusLine = std::make_unique<TWin32StatusLine>(FWindow);
   FBrowser = std::make_unique<TWebView2BrowserControl>(FWindow, FQueue, std::move(seams));
   ApplyDpi(DpiOf(FWindow));

@@ -18,13 +18,18 @@ namespace brenwick {
 class THostWindow {
  public:
   // Creates the window, hidden, with its status line and browser control;
-  // batches queued to `queue` run from this window's messages.
+  // batches queued to `queue` run from this window's messages. When the
+  // system cannot make the window, nothing else is made: Handle() is null
+  // and CreationError() says why.
   THostWindow(HINSTANCE instance, TUiQueue& queue, TWebView2BrowserControl::TSeams seams = {});
   ~THostWindow();
   THostWindow(const THostWindow&) = delete;
   THostWindow& operator=(const THostWindow&) = delete;
 
   HWND Handle() const { return FWindow; }
+  // The system's error code (GetLastError) of the failed CreateWindowExW;
+  // 0 when the window exists.
+  DWORD CreationError() const { return FCreationError; }
   TWebView2BrowserControl& Browser() { return *FBrowser; }
   TWin32StatusLine& StatusLine() { return *FStatusLine; }
 
@@ -53,6 +58,7 @@ class THostWindow {
 
   TUiQueue& FQueue;
   HWND FWindow = nullptr;
+  DWORD FCreationError = 0;
   UINT FDpi = 96;
   HFONT FFont = nullptr;
   std::unique_ptr<TWin32StatusLine> FStatusLine;

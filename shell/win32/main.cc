@@ -19,16 +19,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // WebView2 wants a single-threaded apartment on the window's thread.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  // Never destroyed: workers still running when the window closes may read
-  // the frame's runner, and nothing waits for them. The process ends with
-  // them when wWinMain returns.
-  auto* form = new brenwick::THostForm(instance, brenwick::TUiQueue::Process());
-  form->Show(showCommand);
-
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return 0;
+  return brenwick::RunHostProgram(instance, showCommand, brenwick::TUiQueue::Process());
 }

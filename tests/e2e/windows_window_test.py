@@ -49,8 +49,14 @@ class WineWindowTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # The last server started here has its desktop on this test's display,
+        # which is about to close: none is left for whatever runs next in the
+        # prefix, which then starts a server, and a desktop, of its own.
+        quiet = dict(env=cls.session.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wineserver", "-k"], **quiet)
+        subprocess.run(["wineserver", "-w"], **quiet)
         if cls.own_prefix:
-            subprocess.run(["wineserver", "-k"], env=cls.session.env)
             shutil.rmtree(cls.own_prefix, ignore_errors=True)
         cls.session.close()
 
