@@ -16,4 +16,7 @@ bool IsPageAddress(std::string_view pageAddress, std::string_view address);
 // Whether `address` is an http or https address (scheme in any letter case).
 bool IsWebAddress(std::string_view address);
 
+// Whether `address` is a file address (scheme in any letter case).
+bool IsFileAddress(std::string_view address);
+
 }  // namespace brenwick

@@ -43,5 +43,18 @@ TEST(IsWebAddress, HttpAndHttpsOnly) {
   for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.address), c.web) << c.address;
 }
 
+TEST(IsFileAddress, FileSchemeInAnyCaseOnly) {
+  struct Case {
+    const char* address;
+    bool file;
+  } cases[] = {
+      {"file:///C:/My%20Apps/workspace-graph.html", true}, {"FILE://localhost/share/x.html", true},
+      {"File:x", true},                                     {"files:///x", false},
+      {"http://example.com/file:", false},                  {"file", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsFileAddress(c.address), c.file) << c.address;
+}
+
 }  // namespace
 }  // namespace brenwick

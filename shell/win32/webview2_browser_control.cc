@@ -2,7 +2,6 @@
 
 #include <shellapi.h>
 
-#include <string_view>
 #include <utility>
 
 #include "shell/navigation_lock.h"
@@ -26,15 +25,6 @@ void OpenInSystemBrowser(const std::string& address) {
 }
 
 using TSelf = std::weak_ptr<TWebView2BrowserControl*>;
-
-bool IsFileAddress(std::string_view address) {
-  if (address.size() < 5) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const char c = address[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != "file"[i]) return false;
-  }
-  return address[4] == ':';
-}
 
 }  // namespace
 
