@@ -19,6 +19,9 @@ class TStatusReadout {
   // Reads the variable once.
   explicit TStatusReadout(const char* AVariable = kVariable);
 
+  // Whether the variable names a file.
+  bool IsOn() const { return !FPath.empty(); }
+
   // Appends `text` and a line feed when the readout is on; otherwise nothing.
   void Append(const std::string& text) const;
 

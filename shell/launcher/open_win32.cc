@@ -7,13 +7,14 @@
 // After windows.h, which they need.
 #include <shellapi.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "shell/launcher/open_arguments.h"
 #include "shell/current_folder.h"
 #include "shell/standalone_context.h"
+#include "shell/status_readout.h"
+#include "shell/system_error.h"
 #include "text/wide.h"
 
 namespace {
@@ -22,45 +23,23 @@ using namespace brenwick;
 
 // Test-only: when set, the texts are appended to this file instead of shown
 // in a box, so that a test reads them. A normal run never sets it.
-constexpr wchar_t kMessageFileVariable[] = L"SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE";
-
-std::wstring Variable(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD n = GetEnvironmentVariableW(name, value.data(), size);
-  if (n == 0 || n >= size) return {};
-  value.resize(n);
-  return value;
-}
+constexpr char kMessageFileVariable[] = "SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE";
 
 int Say(const std::string& text, UINT icon, int status) {
-  const std::wstring file = Variable(kMessageFileVariable);
-  if (!file.empty()) {
-    if (FILE* out = _wfopen(file.c_str(), L"ab")) {
-      std::fwrite(text.data(), 1, text.size(), out);
-      std::fputc('\n', out);
-      std::fclose(out);
-    }
+  const TStatusReadout readout(kMessageFileVariable);
+  if (readout.IsOn()) {
+    readout.Append(text);
     return status;
   }
   MessageBoxW(nullptr, ToWide(text).c_str(), L"Skelmar IDE", MB_OK | icon | MB_SETFOREGROUND);
   return status;
 }
 
+// The system's text for `error` and its code.
 std::string SystemText(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring out = n && text ? std::wstring(text, n) : std::wstring();
-  if (text) LocalFree(text);
-  while (!out.empty() && (out.back() == L'\r' || out.back() == L'\n' || out.back() == L' ' || out.back() == L'.')) {
-    out.pop_back();
-  }
-  char code[32];
-  std::snprintf(code, sizeof code, "error %lu", static_cast<unsigned long>(error));
-  return out.empty() ? std::string(code) : ToUtf8(out) + ", " + code;
+  const std::string text = SystemErrorText(error);
+  const std::string code = "error " + std::to_string(error);
+  return text.empty() ? code : text + ", " + code;
 }
 
 // Enters `folder`; on failure, says why.

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "shell/host_start.h"
+#include "shell/system_error.h"
 #include "shell/win32/file_address.h"
 #include "shell/window_look.h"
 #include "text/wide.h"
@@ -54,23 +54,6 @@ void THostForm::FormCreate(TSeams seams) {
   }
 }
 
-namespace {
-
-// The system's own text for `error`, without its closing full stop and line
-// break; empty when it has none.
-std::wstring SystemErrorText(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text(buffer ? buffer : L"", length);
-  LocalFree(buffer);
-  while (!text.empty() && std::wstring_view(L"\r\n .").find(text.back()) != std::wstring_view::npos) text.pop_back();
-  return text;
-}
-
-}  // namespace
-
 int RunHostProgram(HINSTANCE instance, int showCommand, TUiQueue& queue, THostForm::TSeams seams) {
   auto form = std::make_unique<THostForm>(instance, queue, std::move(seams));
   if (!form->Window().Handle()) {
@@ -78,11 +61,11 @@ int RunHostProgram(HINSTANCE instance, int showCommand, TUiQueue& queue, THostFo
     // it running: it says why and ends.
     const DWORD error = form->Window().CreationError();
     form.reset();
-    std::wstring reason = error ? SystemErrorText(error) : L"";
-    if (reason.empty()) reason = L"Windows gave no reason";
-    const std::wstring text = L"Skelmar IDE cannot open its window.\n\n" + reason + L" (error " +
-                              std::to_wstring(error) + L").";
-    MessageBoxW(nullptr, text.c_str(), ToWide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
+    std::string reason = error ? SystemErrorText(error) : "";
+    if (reason.empty()) reason = "Windows gave no reason";
+    const std::string text =
+        "Skelmar IDE cannot open its window.\n\n" + reason + " (error " + std::to_string(error) + ").";
+    MessageBoxW(nullptr, ToWide(text).c_str(), ToWide(kWindowCaption).c_str(), MB_OK | MB_ICONERROR);
     return 1;
   }
   // Never destroyed: workers still running when the window closes may read
