@@ -89,6 +89,8 @@ function runAction(target, action) {
   // Checked here too, whatever the buttons show: such a name never leaves the page.
   if (actionRefusal(action)) return;
   if (isBusy(target, action)) return;
+  // The host runs a node action in the folder's own workspace, whatever is on screen.
+  if (heldBack(action)) return;
   state.busy.set(busyKey(target, action), 1);
   send(action, target);
   paintBusy(target);

@@ -1,9 +1,11 @@
 // Which workspace the graph shows, and whether it is the folder's own. The host answers
 // "refresh-status", a pull and a commit with the status of the folder's own workspace, and
 // "switch-workspace" with the one asked for. So a refresh of another workspace asks for it by
-// id, and Pull, Commit and Diff, which always work on the folder's own workspace, are held
-// back while another one is on screen: pressed, they would change a workspace the user does
-// not see and then bring it back into view. The way back is "refresh-status".
+// id, and Pull, Commit, Diff and the node actions, which always work on the folder's own
+// workspace, are held back while another one is on screen: pressed, they would change a
+// workspace the user does not see and then bring it back into view. Held back, they say why
+// and how to go back, which is plainer than running them with a warning about where they
+// act. The way back is "refresh-status".
 
 export class WorkspaceInView {
   constructor() {
@@ -91,7 +93,7 @@ export function paintWorkspaceInView(view, doc) {
   const note = doc.getElementById('view-note');
   note.hidden = !view.elsewhere;
   if (view.elsewhere) {
-    doc.getElementById('view-note-text').textContent = `Showing ${view.viewName}. Pull, Commit and Diff work on ${view.homeName}.`;
+    doc.getElementById('view-note-text').textContent = `Showing ${view.viewName}. Pull, Commit, Diff and node actions work on ${view.homeName}.`;
     doc.getElementById('view-back').textContent = `Back to ${view.homeName}`;
   }
   for (const [id, verb] of HELD) {

@@ -1,6 +1,6 @@
 // The workspace in view: a refresh, by the button or on return, refreshes the workspace on
-// screen; Pull, Commit and Diff, which work on the folder's own workspace, are held back while
-// another one is on screen, saying how to go back.
+// screen; Pull, Commit, Diff and node actions, which work on the folder's own workspace, are
+// held back while another one is on screen, saying how to go back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, openPage, posted, clearPosted, hostCall, loadGraph, sampleStatus, goAwayAndBack, shot } from './harness.mjs';
@@ -82,9 +82,9 @@ test('Refresh, by the button, a key or a return, refreshes the workspace on scre
   await page.context().close();
 });
 
-test('while another workspace is on screen, Pull, Commit and Diff are held back, saying how to go back', async () => {
+test('while another workspace is on screen, Pull, Commit, Diff and node actions are held back, saying how to go back', async () => {
   const { page, problems } = await betaInView();
-  assert.equal(await page.locator('#view-note').innerText(), 'Showing Beta. Pull, Commit and Diff work on demo.\nBack to demo');
+  assert.equal(await page.locator('#view-note').innerText(), 'Showing Beta. Pull, Commit, Diff and node actions work on demo.\nBack to demo');
   await shot(page, '15-another-workspace-in-view');
   await page.locator('#commit-msg').fill('work in progress');
   // Playwright takes aria-disabled for disabled; a user's click still reaches the button.
@@ -104,6 +104,11 @@ test('while another workspace is on screen, Pull, Commit and Diff are held back,
     assert.equal(await button.getAttribute('aria-disabled'), 'true');
     assert.equal(await button.getAttribute('title'), why);
   }
+  // A node action too: the host runs it in the folder's own workspace.
+  await page.locator('g.node[data-key="ui"]').click();
+  await page.locator('#details-actions button[data-action="log"]').click();
+  assert.match(await page.locator('#toast').textContent(), /^log works on demo, not on Beta\./);
+  assert.doesNotMatch(await page.locator('g.node[data-key="ui"]').getAttribute('aria-label'), /running/);
   assert.deepEqual(await posted(page), [], 'nothing sent');
   assert.equal(await page.locator('#commit-msg').inputValue(), 'work in progress', 'the message is kept');
 
