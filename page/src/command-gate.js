@@ -17,6 +17,12 @@ export const ANSWERED_BY = {
   'clone-workspace': ['workspaces', 'dot', 'graph', 'banner'],
 };
 
+// Kinds whose failure the host reports only in its status line (a diff without output, a
+// refused token): the page never hears of it, so after ANSWER_WAIT_MS such a command no
+// longer counts as running. Every other kind ends in a graph or the banner whenever the tool
+// could be started at all.
+const ANSWERED_ONLY_ON_SUCCESS = new Set(['diff-all', 'login']);
+
 export class CommandGate {
   constructor(now = () => Date.now()) {
     this.now = now;
@@ -29,6 +35,17 @@ export class CommandGate {
     if (at !== undefined && this.now() - at < ANSWER_WAIT_MS) return false;
     this.sentAt.set(kind, this.now());
     return true;
+  }
+
+  /**
+   * True while a command sent is still waiting for its answer (see ANSWERED_ONLY_ON_SUCCESS);
+   * unlike tryStart, a pull or a clone that takes minutes counts for all of its time.
+   */
+  running() {
+    for (const [kind, at] of this.sentAt) {
+      if (!ANSWERED_ONLY_ON_SUCCESS.has(kind) || this.now() - at < ANSWER_WAIT_MS) return true;
+    }
+    return false;
   }
 
   /** The host answered with `answer` ("graph", "banner", "diff", "workspaces", "dot"). */

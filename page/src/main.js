@@ -9,6 +9,9 @@ import { DiffView, buildRows } from './diff-view.js';
 import { Banner } from './banner.js';
 import { WorkspacePicker } from './workspace-picker.js';
 import { Details } from './details.js';
+import { ReturnRefresh } from './return-refresh.js';
+import { WorkspaceInView, paintWorkspaceInView } from './workspace-in-view.js';
+import { WorkNotices, untilRefreshed, untilCloned } from './work-notices.js';
 
 const $ = (sel) => document.querySelector(sel);
 
@@ -86,6 +89,8 @@ function runAction(target, action) {
   // Checked here too, whatever the buttons show: such a name never leaves the page.
   if (actionRefusal(action)) return;
   if (isBusy(target, action)) return;
+  // The host runs a node action in the folder's own workspace, whatever is on screen.
+  if (heldBack(action)) return;
   state.busy.set(busyKey(target, action), 1);
   send(action, target);
   paintBusy(target);
@@ -119,6 +124,7 @@ function updateSummary(nodes) {
 function loadGraph(obj) {
   const generation = ++state.generation;
   const { nodes, title, workspaceId } = parseGraph(obj);
+  hostAnswered({ kind: 'graph', workspaceId, title, nodes });
   if (title) $('#ws-title').textContent = title;
   if (workspaceId && workspaceId !== picker.current) {
     picker.setCurrent(workspaceId);
@@ -263,9 +269,16 @@ const banner = new Banner($('#banner'), { onLogin: (token) => sendCommand('login
 
 const picker = new WorkspacePicker($('#ws-panel'), {
   onPick: (mode, id) => {
+    const ws = picker.workspaces.find((w) => w.id === id);
+    const name = ws ? ws.name : id;
     if (mode === 'clone') {
-      if (sendCommand('clone-workspace', id)) toast(`Cloning ${id}…`);
+      if (sendCommand('clone-workspace', id)) {
+        view.cloned(id);
+        work.start('clone-workspace', `Cloning ${name}… The status line shows its progress.`, untilCloned(id, name));
+      }
     } else if (sendCommand('switch-workspace', id)) {
+      view.switched(id, name);
+      paintView();
       picker.setCurrent(id);
       updateCurrentWorkspace();
     }
@@ -280,8 +293,57 @@ function updateCurrentWorkspace() {
   $('#ws-current').textContent = id ? (ws ? ws.name : id) : 'Workspaces';
 }
 
+// --- the workspace in view, running work, the refresh on return -------------------------
+
+const view = new WorkspaceInView();
+const work = new WorkNotices($('#work'), { tell: toast });
+const returnRefresh = new ReturnRefresh({
+  refresh: () => refreshView(),
+  running: () => gate.running() || work.running || state.busy.size > 0,
+  bannerShown: () => banner.visible,
+});
+
+const paintView = () => paintWorkspaceInView(view, document);
+
+/** What the host's graph or banner ends or changes. */
+function hostAnswered(answer) {
+  if (answer.kind === 'graph') view.shown(answer.workspaceId, answer.title);
+  work.answered(answer);
+  returnRefresh.answered(answer.kind);
+  paintView();
+}
+
+/** Refreshes the workspace on screen: the folder's own, or the one switched to. */
+function refreshView() {
+  const [action, id] = view.refreshMessage();
+  if (!sendCommand(action, id)) return false;
+  if (id) view.switched(id, view.viewName);
+  returnRefresh.refreshed();
+  return true;
+}
+
+function goHome() {
+  if (!sendCommand('refresh-status')) return;
+  view.home();
+  returnRefresh.refreshed();
+  paintView();
+}
+
+/** True, with the reason shown, when `verb` is held back while another workspace is on screen. */
+function heldBack(verb) {
+  const why = view.heldBack(verb);
+  if (why) toast(why);
+  return why !== '';
+}
+
+function pull() {
+  if (heldBack('Pull') || !sendCommand('pull-all')) return;
+  work.start('pull-all', `Pulling ${view.homeName}…`, untilRefreshed('Pull finished; the graph shows the result.'));
+}
+
 const commitField = $('#commit-msg');
 function commit() {
+  if (heldBack('Commit')) return;
   const message = commitField.value;
   if (message.trim() === '') {
     toast('Write a commit message first.');
@@ -290,7 +352,7 @@ function commit() {
   }
   if (!sendCommand('commit-all', message)) return;
   commitField.value = '';
-  toast('Committing…');
+  work.start('commit-all', `Committing ${view.homeName}…`, untilRefreshed('Commit finished; the graph shows the result.'));
 }
 
 // What the toast says when a command is held back because its last one is unanswered.
@@ -315,10 +377,10 @@ function sendCommand(action, node) {
 }
 
 const commands = {
-  refresh: () => sendCommand('refresh-status'),
-  pull: () => sendCommand('pull-all'),
+  refresh: refreshView,
+  pull,
   commit,
-  diff: () => sendCommand('diff-all'),
+  diff: () => heldBack('Diff') || sendCommand('diff-all'),
   clone: () => picker.open('clone', $('#btn-clone')),
   workspaces: () => picker.open('switch', $('#btn-workspaces')),
 };
@@ -329,6 +391,7 @@ $('#btn-commit').addEventListener('click', commands.commit);
 $('#btn-diff').addEventListener('click', commands.diff);
 $('#btn-clone').addEventListener('click', commands.clone);
 $('#btn-workspaces').addEventListener('click', commands.workspaces);
+$('#view-back').addEventListener('click', goHome);
 $('#zoom-in').addEventListener('click', () => graph.zoomBy(1.25));
 $('#zoom-out').addEventListener('click', () => graph.zoomBy(1 / 1.25));
 $('#zoom-fit').addEventListener('click', () => graph.fit());
@@ -415,6 +478,7 @@ function guarded(name, fn) {
 
 window.showError = guarded('showError', (title, message, offerSignIn) => {
   gate.answered('banner');
+  hostAnswered({ kind: 'banner' });
   banner.show(text(title), text(message), offerSignIn === true || offerSignIn === 'true');
 });
 window.hideError = guarded('hideError', () => {

@@ -3,7 +3,7 @@
 // reaches every command, walks the graph, runs a node's action and comes back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, posted, clearPosted, hostCall, loadGraph, sampleStatus, bigStatus, frames, axeFaults } from './harness.mjs';
+import { launch, openPage, posted, clearPosted, hostCall, loadGraph, sampleStatus, bigStatus, frames, axeFaults, shot } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -230,4 +230,107 @@ test('the keyboard alone: every command, through the graph to a node action and 
   assert.equal(await focus(), 'btn-refresh');
   assert.deepEqual(problems, []);
   await page.context().close();
+});
+
+/** The look of each node's box and texts, and the system colours of the theme. */
+function looks(page) {
+  return page.evaluate(() => {
+    const probe = document.createElement('i');
+    probe.style.forcedColorAdjust = 'none';
+    document.body.append(probe);
+    const system = {};
+    for (const c of ['Canvas', 'CanvasText', 'Highlight', 'GrayText']) {
+      probe.style.color = c;
+      system[getComputedStyle(probe).color] = c;
+    }
+    probe.remove();
+    const nodes = {};
+    for (const g of document.querySelectorAll('g.node')) {
+      const box = getComputedStyle(g.querySelector('rect.box'));
+      const texts = [...g.querySelectorAll('text')];
+      nodes[g.dataset.key] = {
+        fill: system[box.fill] || box.fill,
+        stroke: system[box.stroke] || box.stroke,
+        textFills: [...new Set(texts.map((t) => system[getComputedStyle(t).fill] || getComputedStyle(t).fill))].sort(),
+        // What tells the state apart without colour.
+        shape: [box.strokeWidth, box.strokeDasharray, getComputedStyle(g).outlineStyle, ...texts.filter((t) => !t.classList.contains('name')).map((t) => t.textContent)].join('|'),
+      };
+    }
+    const dots = [...document.querySelectorAll('#legend .dot')].map((d) => {
+      const s = getComputedStyle(d);
+      return `${s.borderRadius} ${s.borderStyle} ${system[s.backgroundColor] || s.backgroundColor}`;
+    });
+    return { nodes, dots };
+  });
+}
+
+test('in forced colours the graph takes the theme\'s colours; states, selection, focus and held-back buttons differ without colour; axe-core finds nothing', async () => {
+  for (const colorScheme of ['light', 'dark']) {
+    const { page, problems } = await openPage(browser);
+    await page.emulateMedia({ forcedColors: 'active', colorScheme });
+    await hostCall(page, 'window.loadWorkspaces({"workspaces":[{"id":"ws-demo","name":"demo"},{"id":"ws-2","name":"Beta"}]})');
+    const status = sampleStatus();
+    status.nodes.push({ id: 'plain', deps: [], missing: false, dirty: false }, { id: 'plain2', deps: [], missing: false, dirty: false });
+    await loadGraph(page, status);
+    await page.locator('g.node[data-key="ui"]').click();
+    await page.locator('#details-actions button[data-action="log"]').click(); // ui: busy
+    await page.locator('g.node[data-key="core"]').click(); // core: selected
+    await page.keyboard.press('Escape');
+    await page.locator('g.node[data-key="core"]').click();
+    await page.keyboard.press('ArrowDown'); // the focus moves on by the keyboard: it shows
+    await page.locator('g.node[data-key="plain2"]').focus();
+    await frames(page);
+    const { nodes, dots } = await looks(page);
+    const focused = await page.evaluate(() => document.activeElement.dataset.key);
+    for (const [key, look] of Object.entries(nodes)) {
+      assert.equal(look.fill, 'Canvas', `${key} box`);
+      assert.ok(['CanvasText', 'Highlight', 'GrayText'].includes(look.stroke), `${key} border ${look.stroke}`);
+      for (const fill of look.textFills) assert.ok(['CanvasText', 'GrayText'].includes(fill), `${key} text ${fill}`);
+    }
+    // Clean, dirty, missing, error, busy, selected and focused: each looks different in
+    // its border's width or dashes, its ring or its words.
+    assert.equal(focused, 'plain2');
+    const cases = { clean: 'plain', dirty: 'app', missing: 'docs', error: 'tools', busy: 'ui', selected: 'core', focused };
+    const shapes = Object.values(cases).map((key) => nodes[key].shape);
+    assert.equal(new Set(shapes).size, shapes.length, JSON.stringify(cases) + JSON.stringify(nodes, null, 1));
+    assert.equal(new Set(dots).size, 3, `legend dots: ${dots}`);
+
+    // Another workspace in view: held-back buttons are dashed, the others solid.
+    await page.keyboard.press('Alt+w');
+    await page.locator('.ws-item[data-id="ws-2"]').click();
+    await loadGraph(page, { ...sampleStatus(), workspace: { id: 'ws-2', name: 'Beta' } });
+    await page.locator('#commit-msg').fill('x');
+    const borders = await page.$$eval('#btn-refresh, #btn-pull', (bs) => bs.map((b) => getComputedStyle(b).borderStyle));
+    assert.deepEqual(borders, ['solid', 'dashed']);
+    await page.keyboard.press('Shift+Tab'); // from the commit message to Pull, which says why it waits
+    const ring = await page.evaluate(() => [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle]);
+    assert.deepEqual(ring, ['btn-pull', 'solid'], 'the focus ring');
+    await page.locator('g.node[data-key="core"]').click();
+    assert.deepEqual(await axeFaults(page), [], `axe in forced colours, ${colorScheme}`);
+    await shot(page, `16-forced-colours-${colorScheme}`);
+    assert.deepEqual(problems, []);
+    await page.context().close();
+  }
+});
+
+test('with reduced motion nothing moves: no busy dashes marching, no message sliding in; axe-core finds nothing', async () => {
+  const moving = {};
+  for (const reducedMotion of ['no-preference', 'reduce']) {
+    const { page, problems } = await openPage(browser);
+    await page.emulateMedia({ reducedMotion });
+    await loadGraph(page, sampleStatus());
+    await page.locator('g.node[data-key="ui"]').click();
+    await page.locator('#details-actions button[data-action="log"]').click();
+    await page.locator('#btn-commit').click(); // "Write a commit message first."
+    moving[reducedMotion] = await page.evaluate(() => document.getAnimations().length);
+    if (reducedMotion === 'reduce') {
+      assert.match(await page.locator('g.node[data-key="ui"]').getAttribute('class'), /busy/);
+      assert.equal(await page.locator('#toast').isVisible(), true);
+      assert.deepEqual(await axeFaults(page), []);
+    }
+    assert.deepEqual(problems, []);
+    await page.context().close();
+  }
+  assert.ok(moving['no-preference'] > 0, 'without the preference, the busy box and the message move');
+  assert.equal(moving.reduce, 0);
 });

@@ -32,3 +32,24 @@ test('each answer frees the kinds it answers, and only those', () => {
     for (const kind of held) assert.equal(gate.tryStart(kind), false, `${answer} leaves ${kind} waiting`);
   }
 });
+
+test('a command counts as running until its answer; a diff or a sign-in, which only success answers, for the wait', () => {
+  const cases = [
+    ['pull-all', 'graph', true],
+    ['clone-workspace', 'banner', true],
+    ['refresh-status', 'graph', true],
+    ['diff-all', 'diff', false],
+    ['login', 'banner', false],
+  ];
+  for (const [kind, answer, pastTheWait] of cases) {
+    let now = 0;
+    const gate = new CommandGate(() => now);
+    assert.equal(gate.running(), false, `${kind}: nothing sent`);
+    gate.tryStart(kind);
+    assert.equal(gate.running(), true, `${kind}: sent`);
+    now += ANSWER_WAIT_MS * 10;
+    assert.equal(gate.running(), pastTheWait, `${kind}: long after`);
+    gate.answered(answer);
+    assert.equal(gate.running(), false, `${kind}: answered by ${answer}`);
+  }
+});

@@ -109,6 +109,29 @@ export function viewTransform(page) {
   return page.locator('.graph-surface .viewport').evaluate((v) => v.style.transform);
 }
 
+/**
+ * The user leaves the window (`away`) or comes back to it, `by` hiding it (minimised, another
+ * desktop) or by moving the focus to another window. Headless Chromium keeps every page
+ * visible and focused whatever happens to its window, so the page is told as the browser
+ * tells it: document.visibilityState and a visibilitychange event, or the window's blur and
+ * focus events.
+ */
+export async function leaveOrReturn(page, by, away) {
+  await page.evaluate(([how, gone]) => {
+    if (how === 'visibility') {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (gone ? 'hidden' : 'visible') });
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => gone });
+      document.dispatchEvent(new Event('visibilitychange'));
+    } else window.dispatchEvent(new FocusEvent(gone ? 'blur' : 'focus'));
+  }, [by, away]);
+}
+
+/** Away and back again, by hiding the window or by another window's focus. */
+export async function goAwayAndBack(page, by = 'focus') {
+  await leaveOrReturn(page, by, true);
+  await leaveOrReturn(page, by, false);
+}
+
 /** Waits until the page has drawn two more frames, so changes made per frame are applied. */
 export async function frames(page) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));

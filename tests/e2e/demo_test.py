@@ -1,9 +1,10 @@
 """The real page and the stand-in tool on a demo portal, driven through the
 keyboard like a user: sign-in through the banner, the workspace list with its
 dots, a clone with progress, the graph, the diff, a commit, a pull and the
-close. Runs the built program, or the one named by --program (the package
-tests run it against the unpacked package's bin/ link); the portal is made by
-the tool in that program's folder."""
+close; and, in a second run, coming back to the window from another one. Runs
+the built program, or the one named by --program (the package tests run it
+against the unpacked package's bin/ link); the portal is made by the tool in
+that program's folder."""
 
 import os
 import re
@@ -121,6 +122,42 @@ class DemoTest(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertLess(took, 1.0)
         print("closed in %.0f ms" % (took * 1000))
+
+    def test_return_to_the_window_refreshes(self):
+        """The page refreshes when its window gets the focus back from another
+        window, once, and a burst of returns gives one refresh, when the
+        page's quiet time (5 s after the last refresh) is over."""
+        self.window = self.session.window_of("^" + re.escape(harness.CAPTION) + "$")
+        self.wait_status(r"  status: no data\.")
+        self.type(self.token)
+        self.press("Return")
+        self.wait_status(r"  login ok\.")
+        self.wait_status(r"  status: no data\.")
+        self.press("alt+n")
+        self.press("Return")
+        self.wait_status(r"  status updated\.", 120)
+        other = self.session.start(["xmessage", "-name", "other-window", "another window"],
+                                   cwd=self.session.root)
+        self.addCleanup(harness.stop, other)
+        other_window = self.session.window_of("^other-window$")
+
+        def focus(window):
+            self.session.run(["xdotool", "windowfocus", "--sync", window])
+
+        refreshes = lambda: [t for t in read_lines(self.status)[self.seen:]
+                             if t == "  workspace status --json ..."]
+        time.sleep(6)  # past the quiet time after the clone's graph
+        focus(other_window)
+        focus(self.window)
+        self.wait_status(r"  workspace status --json \.\.\.")
+        self.wait_status(r"  status updated\.")
+        for _ in range(3):
+            focus(other_window)
+            focus(self.window)
+        self.wait_status(r"  workspace status --json \.\.\.")
+        self.wait_status(r"  status updated\.")
+        time.sleep(6)  # nothing more comes of that burst
+        self.assertEqual(refreshes(), [])
 
 
 if __name__ == "__main__":
