@@ -1,7 +1,8 @@
 """The Windows installers under Wine, black box, each in one run of its life:
 the per-user one (no administrator rights: the user's local programs folder,
 the user's Start menu, the verbs under HKCU\\Software\\Classes, registered for
-the user) and the per-machine one (Program Files, HKLM).
+the user; refused when asked for all users) and the per-machine one
+(Program Files, HKLM).
 
 msiexec /i installs the program folder, the Start menu shortcut, Explorer's
 "Open in Skelmar IDE" on a folder and on a folder's background, and the entry
@@ -43,16 +44,17 @@ USER_PRODUCTS = "HKCU\\Software\\Microsoft\\Installer\\Products\\"
 MACHINE_PRODUCTS = "HKLM\\Software\\Classes\\Installer\\Products\\"
 START_MENU = "\\Microsoft\\Windows\\Start Menu\\Programs\\"
 # Where each installer puts things, in the prefix's environment variables.
-# "start_menus": where its shortcut may be. Windows puts a per-machine
+# "refuses": properties that it does not install with. "start_menus": where
+# its shortcut may be. Windows puts a per-machine
 # install's shortcut into the Start menu of all users; Wine 8's msiexec puts
 # it into the user's own, which is therefore allowed for that one alone.
 SCOPES = {
     "user": {"program_dir": "%LOCALAPPDATA%\\Programs\\Skelmar IDE\\", "classes": USER_CLASSES,
              "products": USER_PRODUCTS, "start_menus": ["%APPDATA%" + START_MENU],
-             "own_keys": ["HKCU\\Software\\Skelmar"]},
+             "own_keys": ["HKCU\\Software\\Skelmar"], "refuses": ["ALLUSERS=1"]},
     "machine": {"program_dir": "%ProgramFiles%\\Skelmar IDE\\", "classes": MACHINE_CLASSES,
                 "products": MACHINE_PRODUCTS, "start_menus": ["%ProgramData%" + START_MENU, "%APPDATA%" + START_MENU],
-                "own_keys": []},
+                "own_keys": [], "refuses": []},
 }
 # Seconds kept back from CTest's limit for the clean-up and the report.
 RESERVE = 30
@@ -235,6 +237,11 @@ class InstallerTest(unittest.TestCase):
         programs_folder = self.unix_path(ntpath.dirname(self.expand(scope["program_dir"]).rstrip("\\")))
         programs_folder_existed = os.path.isdir(programs_folder)
         self.installed.append(first)
+        for refused_property in scope["refuses"]:
+            refused = self.wine("msiexec", "/i", native(first), refused_property, "/qn")
+            self.assertNotEqual(refused.returncode, 0, refused_property)
+            self.assertEqual(self.our_uninstall_entries(), {}, refused_property)
+            self.assertFalse(os.path.exists(self.unix_path(self.expand(scope["program_dir"]))), refused_property)
         self.msiexec("/i", native(first), "/qn")
         self.check_installed(scope)
 
