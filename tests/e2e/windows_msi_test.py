@@ -45,9 +45,9 @@ MACHINE_PRODUCTS = "HKLM\\Software\\Classes\\Installer\\Products\\"
 START_MENU = "\\Microsoft\\Windows\\Start Menu\\Programs\\"
 # Where each installer puts things, in the prefix's environment variables.
 # "refuses": properties that it does not install with. "start_menus": where
-# its shortcut may be. Windows puts a per-machine
-# install's shortcut into the Start menu of all users; Wine 8's msiexec puts
-# it into the user's own, which is therefore allowed for that one alone.
+# its shortcut may be. Windows puts a per-machine install's shortcut into the
+# Start menu of all users; Wine 8's msiexec puts it into the user's own, which
+# is therefore allowed for that one alone.
 SCOPES = {
     "user": {"program_dir": "%LOCALAPPDATA%\\Programs\\Skelmar IDE\\", "classes": USER_CLASSES,
              "products": USER_PRODUCTS, "start_menus": ["%APPDATA%" + START_MENU],
