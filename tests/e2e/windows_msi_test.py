@@ -44,6 +44,8 @@ USER_PRODUCTS = "HKCU\\Software\\Microsoft\\Installer\\Products\\"
 MACHINE_PRODUCTS = "HKLM\\Software\\Classes\\Installer\\Products\\"
 START_MENU = "\\Microsoft\\Windows\\Start Menu\\Programs\\"
 # Where each installer puts things, in the prefix's environment variables.
+# "all_users": the package's ALLUSERS; "needs_elevation": whether its summary
+# asks Windows for administrator rights before it starts.
 # "refuses": properties that it does not install with. "start_menus": where
 # its shortcut may be. Windows puts a per-machine install's shortcut into the
 # Start menu of all users; Wine 8's msiexec puts it into the user's own, which
@@ -51,10 +53,11 @@ START_MENU = "\\Microsoft\\Windows\\Start Menu\\Programs\\"
 SCOPES = {
     "user": {"program_dir": "%LOCALAPPDATA%\\Programs\\Skelmar IDE\\", "classes": USER_CLASSES,
              "products": USER_PRODUCTS, "start_menus": ["%APPDATA%" + START_MENU],
-             "own_keys": ["HKCU\\Software\\Skelmar"], "refuses": ["ALLUSERS=1"]},
+             "own_keys": ["HKCU\\Software\\Skelmar"], "refuses": ["ALLUSERS=1"], "all_users": None,
+             "needs_elevation": False},
     "machine": {"program_dir": "%ProgramFiles%\\Skelmar IDE\\", "classes": MACHINE_CLASSES,
                 "products": MACHINE_PRODUCTS, "start_menus": ["%ProgramData%" + START_MENU, "%APPDATA%" + START_MENU],
-                "own_keys": [], "refuses": []},
+                "own_keys": [], "refuses": [], "all_users": "1", "needs_elevation": True},
 }
 # Seconds kept back from CTest's limit for the clean-up and the report.
 RESERVE = 30
@@ -224,6 +227,20 @@ class InstallerTest(unittest.TestCase):
         self.assertEqual(self.opened_workspace("folder-" + label, [verb, VERBS[0], native(folder)]), [native(folder)])
         self.assertEqual(self.opened_workspace("background-" + label, [verb, VERBS[1], "Z:\\"]), ["Z:\\"])
 
+    def check_context(self, msi, scope):
+        """What the package says of its installation context: ALLUSERS, and
+        the summary's word count, whose bit 3 says that no elevation is
+        needed (msiinfo calls that field "Source")."""
+        msiinfo = self.build["msiinfo"]
+        properties = subprocess.run([msiinfo, "export", msi, "Property"], capture_output=True, text=True,
+                                    check=True, timeout=self.budget.wait(30)).stdout
+        all_users = re.search(r"^ALLUSERS\t(.*)$", properties, re.M)
+        self.assertEqual(all_users and all_users.group(1), scope["all_users"])
+        summary = subprocess.run([msiinfo, "suminfo", msi], capture_output=True, text=True, check=True,
+                                 timeout=self.budget.wait(30)).stdout
+        word_count = int(re.search(r"^Source: (\d+)", summary, re.M).group(1))
+        self.assertEqual(not word_count & 8, scope["needs_elevation"], summary)
+
     def test_per_user(self):
         self.check_life("user")
 
@@ -234,6 +251,7 @@ class InstallerTest(unittest.TestCase):
         package, scope = self.build["packages"][name], SCOPES[name]
         version = self.build["version"]
         first = package["msi"]
+        self.check_context(first, scope)
         programs_folder = self.unix_path(ntpath.dirname(self.expand(scope["program_dir"]).rstrip("\\")))
         programs_folder_existed = os.path.isdir(programs_folder)
         self.installed.append(first)
