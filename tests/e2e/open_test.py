@@ -51,9 +51,10 @@ def native(path):
     return "Z:" + path.replace("/", "\\") if is_wine() else path
 
 
-def wine_session(name):
+def wine_session(name, boot_timeout=180):
     """A session with a display and, under Wine, a prefix: the one the caller
-    set (scripts/test-windows), or one of its own made inside this display."""
+    set (scripts/test-windows), or one of its own made inside this display
+    (given `boot_timeout` seconds)."""
     session = harness.Session(name)
     env = session.env
     env["LANG"] = "C.UTF-8"  # Wine converts arguments and file names by the locale
@@ -66,7 +67,7 @@ def wine_session(name):
             own_prefix = tempfile.mkdtemp(prefix="skelmar-wine-")
             env["WINEPREFIX"] = own_prefix
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=180)
+                           stderr=subprocess.DEVNULL, timeout=boot_timeout)
     return session, own_prefix
 
 
