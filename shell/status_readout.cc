@@ -82,10 +82,14 @@ PSECURITY_DESCRIPTOR OnlyThisUser() {
 THandle OpenForAppending(const std::string& APath) {
   PSECURITY_DESCRIPTOR descriptor = OnlyThisUser();
   if (!descriptor) return kNoFile;
-  SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};  // not inherited
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = descriptor;
+  security.bInheritHandle = FALSE;
   // The link itself, not what it names, is opened, and then refused.
-  HANDLE file = CreateFileW(ToWide(APath).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            &security, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = CreateFileW(ToWide(APath).c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   LocalFree(descriptor);
   if (file == INVALID_HANDLE_VALUE) return kNoFile;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -204,6 +208,16 @@ void TStatusReadout::Take(const char* AVariable) {
   RemoveVariable(AVariable);
   const std::lock_guard<std::mutex> hold(TakenLock());
   Taken()[AVariable] = std::move(value);
+}
+
+const TStatusReadout& TStatusReadout::ForProcess(const char* AVariable) {
+  // Never destroyed: see the header.
+  static auto* const readouts = new std::map<std::string, std::unique_ptr<TStatusReadout>>();
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  std::unique_ptr<TStatusReadout>& readout = (*readouts)[AVariable];
+  if (!readout) readout = std::make_unique<TStatusReadout>(AVariable);
+  return *readout;
 }
 
 TStatusReadout::TStatusReadout(const char* AVariable) {

@@ -32,6 +32,12 @@ class TStatusReadout {
   // before any thread runs, for both variables above.
   static void Take(const char* AVariable);
 
+  // The program's readout for `AVariable`, made on first use and never
+  // ended: its writer may still wait for the file (a pipe nobody reads yet)
+  // when the window closes, and neither the window nor the program's end
+  // waits for it.
+  static const TStatusReadout& ForProcess(const char* AVariable);
+
   // The file: the value taken for `AVariable`, else the variable's value now.
   explicit TStatusReadout(const char* AVariable = kVariable);
   // Writes what is still queued, then ends the writer.
