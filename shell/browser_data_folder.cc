@@ -66,7 +66,7 @@ int OpenFolder(const std::string& path, std::string& why) {
   if (errno == ELOOP) {
     why = "is a symbolic link";
   } else if (errno == ENOTDIR && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    why = "is a symbolic link";  // O_PATH on a link to a file
+    why = "is a symbolic link";  // with O_DIRECTORY, a link may be reported as no folder
   } else if (errno == ENOTDIR) {
     why = "is not a folder";
   } else {
