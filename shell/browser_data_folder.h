@@ -1,6 +1,7 @@
 // The browser's data folder: private to the user, kept between runs.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace brenwick {
@@ -19,9 +20,19 @@ struct TBrowserDataFolder {
 // data there, so the folder is used only when it is a real folder (not a
 // symbolic link), owned by the user, with mode 0700; anything else could be
 // read, replaced or filled by someone else, and is refused and left as it is.
-// In its place comes a fresh folder (mkdtemp, mode 0700) in the user's runtime
-// folder ($XDG_RUNTIME_DIR, itself checked the same way), else in the
-// temporary folder. Windows: the temporary folder joined with "SkelmarIDE".
+// One exception: mode 2700, which an earlier build left when the cache folder
+// was set-group-id (a new folder inherits that bit), is the user's own
+// folder with one inherited bit too many, and is set to 0700 and kept. The
+// folder is opened once, without following a link, and its owner and mode
+// are read and changed through that descriptor.
+// In place of a refused folder comes a fresh folder (mkdtemp, mode 0700) in
+// the user's runtime folder ($XDG_RUNTIME_DIR, itself checked the same way,
+// never changed), else in the temporary folder. Windows: the temporary folder
+// joined with "SkelmarIDE".
 TBrowserDataFolder BrowserDataFolder();
+
+// The same; `AAfterMade` (for tests) runs once the usual folder has been
+// made or found, before it is opened and checked.
+TBrowserDataFolder BrowserDataFolder(const std::function<void()>& AAfterMade);
 
 }  // namespace brenwick

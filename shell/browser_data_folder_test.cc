@@ -89,14 +89,25 @@ TEST_F(DataFolderTest, RefusesWhatIsNotPrivateAndUsesAFreshFolder) {
       {"has mode 750, not 700", [&] { return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), 0750) == 0; }},
       {"has mode 777, not 700", [&] { return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), 0777) == 0; }},
       {"has mode 500, not 700", [&] { return mkdir(usual.c_str(), 0700) == 0 && chmod(usual.c_str(), 0500) == 0; }},
-      // The sticky, set-group-id and set-user-id bits count too.
+      // The sticky, set-group-id and set-user-id bits count too; the
+      // set-group-id bit alone is kept for the test below.
       {"has mode 1700, not 700", [&] { return withMode(01700); }},
-      {"has mode 2700, not 700", [&] { return withMode(02700); }},
       {"has mode 4700, not 700", [&] { return withMode(04700); }},
+      {"has mode 2750, not 700", [&] { return withMode(02750); }},
+      {"has mode 2500, not 700", [&] { return withMode(02500); }},
+      {"has mode 3700, not 700", [&] { return withMode(03700); }},
       {"is a symbolic link",
        [&] { return mkdir(elsewhere.c_str(), 0700) == 0 && symlink(elsewhere.c_str(), usual.c_str()) == 0; }},
       {"is a symbolic link", [&] { return symlink((root / "nowhere").c_str(), usual.c_str()) == 0; }},
       {"is not a folder", [&] { return static_cast<bool>(std::ofstream(usual) << "x"); }},
+      {"is a symbolic link", [&] {
+         return static_cast<bool>(std::ofstream(elsewhere) << "x") && symlink(elsewhere.c_str(), usual.c_str()) == 0;
+       }},
+      // A link to a folder of mode 2700, which alone would be tightened.
+      {"is a symbolic link", [&] {
+         return mkdir(elsewhere.c_str(), 0700) == 0 && chmod(elsewhere.c_str(), 02700) == 0 &&
+                symlink(elsewhere.c_str(), usual.c_str()) == 0;
+       }},
       {"belongs to another user",
        [&] { return geteuid() == 0 && mkdir(usual.c_str(), 0700) == 0 && chown(usual.c_str(), 65534, 65534) == 0; }},
   };
@@ -110,6 +121,7 @@ TEST_F(DataFolderTest, RefusesWhatIsNotPrivateAndUsesAFreshFolder) {
       continue;  // another user's folder can only be made by root
     }
     const unsigned before = Mode(usual);
+    const unsigned beforeElsewhere = Mode(elsewhere);
 
     const TBrowserDataFolder data = BrowserDataFolder();
     EXPECT_TRUE(data.Path.starts_with((root / "runtime" / "SkelmarIDE-").string())) << data.Path;
@@ -119,7 +131,44 @@ TEST_F(DataFolderTest, RefusesWhatIsNotPrivateAndUsesAFreshFolder) {
               "the browser's data folder " + usual + " " + c.why + ", so it keeps its data in " + data.Path +
                   " for this run");
     EXPECT_EQ(Mode(usual), before) << "the refused folder was changed";
+    EXPECT_EQ(Mode(elsewhere), beforeElsewhere) << "what a refused link names was changed";
   }
+}
+
+// An earlier build made the folder with mkdir(0700) inside a set-group-id
+// cache folder, so it has mode 2700: the user's own folder, with only the
+// bit it inherited on top of the 0700 asked for. It is set to 0700 and kept,
+// with the browser's data in it.
+TEST_F(DataFolderTest, AFolderOfMode2700FromAnEarlierBuildIsTightenedAndKept) {
+  ASSERT_EQ(mkdir(usual.c_str(), 0700), 0);
+  if (chmod(usual.c_str(), 02700) != 0 || Mode(usual) != 02700u) {
+    ASSERT_NE(geteuid(), 0u) << "could not set the case up";
+    GTEST_SKIP() << "the system does not set the set-group-id bit for this user";
+  }
+  std::ofstream(fs::path(usual) / "cookies") << "kept";
+
+  const TBrowserDataFolder data = BrowserDataFolder();
+  EXPECT_EQ(data.Path, usual);
+  EXPECT_EQ(data.Notice, "");
+  EXPECT_EQ(Mode(usual), 0700u);
+  EXPECT_TRUE(fs::exists(fs::path(usual) / "cookies"));
+}
+
+// The folder is made, then replaced by a link before it is checked: the
+// link is refused, and neither it nor the folder it names is changed (a
+// change by path would follow the link and set that folder's mode).
+TEST_F(DataFolderTest, AFolderReplacedByALinkAfterItWasMadeIsNotFollowed) {
+  const std::string elsewhere = (root / "elsewhere").string();
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0755), 0);
+  const TBrowserDataFolder data = BrowserDataFolder([&] {
+    ASSERT_EQ(rmdir(usual.c_str()), 0) << "the folder was not made";
+    ASSERT_EQ(symlink(elsewhere.c_str(), usual.c_str()), 0);
+  });
+  EXPECT_EQ(Mode(elsewhere), 0755u);
+  EXPECT_TRUE(data.Path.starts_with((root / "runtime" / "SkelmarIDE-").string())) << data.Path;
+  EXPECT_EQ(data.Notice, "the browser's data folder " + usual + " is a symbolic link, so it keeps its data in " +
+                             data.Path + " for this run");
 }
 
 // A folder made in a set-group-id folder inherits that bit; the program's own

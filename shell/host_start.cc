@@ -14,7 +14,7 @@ std::unique_ptr<TBrenwickFrame> StartHostView(IBrowserControl& AEdge, IStatusLin
   if (AStart.Connect) AStart.Connect(*view);
 
   const std::string workspace = CurrentFolder();
-  TStatusReadout(TStatusReadout::kWorkspaceVariable).Append(workspace);
+  TStatusReadout::ForProcess(TStatusReadout::kWorkspaceVariable).Append(workspace);
   const std::string address = AStart.FileAddress ? AStart.FileAddress(pagePath) : std::string();
   view->SetContext(std::make_shared<TStandaloneContext>(workspace, address));
   view->Activate();

@@ -5,8 +5,19 @@
 // status line and the workspace through them (under Wine, where no browser
 // runs and so the tool never does, the workspace readout is the only witness
 // of the folder a start took); a normal run never sets the variables.
+//
+// A readout is in the released program, so it is kept harmless:
+// - the program takes its variables out of its environment first thing
+//   (Take), so the tool and anything else it starts never sees them;
+// - the file is opened by a writer thread of the readout's own, so a slow
+//   file or a pipe never holds up the caller (the user-interface thread);
+// - it is never opened through a symbolic link (POSIX: O_NOFOLLOW; Windows:
+//   a reparse point is refused), is made readable and writable by this user
+//   alone (POSIX: 0600; Windows: a protected DACL with one entry, the user),
+//   and is not inherited by programs this one starts.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace brenwick {
@@ -16,17 +27,34 @@ class TStatusReadout {
   static constexpr const char* kVariable = "SKELMAR_IDE_TEST_STATUS_FILE";
   static constexpr const char* kWorkspaceVariable = "SKELMAR_IDE_TEST_WORKSPACE_FILE";
 
-  // Reads the variable once.
+  // Removes `AVariable` from the process's environment and keeps its value
+  // for the readouts made for it later. Called at the start of the program,
+  // before any thread runs, for both variables above.
+  static void Take(const char* AVariable);
+
+  // The program's readout for `AVariable`, made on first use and never
+  // ended: its writer may still wait for the file (a pipe nobody reads yet)
+  // when the window closes, and neither the window nor the program's end
+  // waits for it.
+  static const TStatusReadout& ForProcess(const char* AVariable);
+
+  // The file: the value taken for `AVariable`, else the variable's value now.
   explicit TStatusReadout(const char* AVariable = kVariable);
+  // Writes what is still queued, then ends the writer.
+  ~TStatusReadout();
+  TStatusReadout(const TStatusReadout&) = delete;
+  TStatusReadout& operator=(const TStatusReadout&) = delete;
 
   // Whether the variable names a file.
-  bool IsOn() const { return !FPath.empty(); }
+  bool IsOn() const { return FWriter != nullptr; }
 
-  // Appends `text` and a line feed when the readout is on; otherwise nothing.
+  // Queues `text` and a line feed for the file when the readout is on;
+  // otherwise nothing. Never waits for the file.
   void Append(const std::string& text) const;
 
  private:
-  std::string FPath;  // UTF-8
+  class TWriter;
+  std::unique_ptr<TWriter> FWriter;
 };
 
 }  // namespace brenwick

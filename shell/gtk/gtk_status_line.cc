@@ -1,5 +1,6 @@
 #include "shell/gtk/gtk_status_line.h"
 
+#include "shell/status_readout.h"
 #include "shell/window_look.h"
 
 namespace brenwick {
@@ -21,7 +22,7 @@ void TGtkStatusLine::SetText(const std::string& text) {
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
   gtk_label_set_text(GTK_LABEL(FLabel), valid);
   g_free(valid);
-  FReadout.Append(text);
+  TStatusReadout::ForProcess(TStatusReadout::kVariable).Append(text);  // test-only
 }
 
 }  // namespace brenwick

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "shell/status_readout.h"
 #include "view/browser_control.h"
 
 namespace brenwick {
@@ -24,7 +23,6 @@ class TGtkStatusLine final : public IStatusLine {
  private:
   GtkWidget* FBox;
   GtkWidget* FLabel;
-  TStatusReadout FReadout;  // test-only: see status_readout.h
 };
 
 }  // namespace brenwick

@@ -6,8 +6,13 @@
 #include "operations/ui_queue.h"
 #include "shell/gtk/host_form.h"
 #include "shell/gtk/ui_queue_source.h"
+#include "shell/status_readout.h"
 
 int main() {
+  // Before any thread starts: the test-only readouts' variables leave the
+  // environment, so the tool never sees them.
+  brenwick::TStatusReadout::Take(brenwick::TStatusReadout::kVariable);
+  brenwick::TStatusReadout::Take(brenwick::TStatusReadout::kWorkspaceVariable);
   // No argv: not even GTK's own options are read.
   gtk_init(nullptr, nullptr);
   brenwick::RunUiQueueFromMainLoop(brenwick::TUiQueue::Process());

@@ -38,9 +38,32 @@ TOpenRequest ReadOpenArguments(const std::vector<std::string>& AArgs) {
   return request;
 }
 
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsFullPath(const std::string& APath) {
+#ifdef _WIN32
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  // "C:\..." or a share, "\\server\...".
+  if (APath.size() >= 3 && IsDriveLetter(APath[0]) && APath[1] == ':' && separator(APath[2])) return true;
+  return APath.size() >= 3 && separator(APath[0]) && separator(APath[1]) && !separator(APath[2]);
+#else
+  return !APath.empty() && APath[0] == '/';
+#endif
+}
+
+}  // namespace
+
 std::string RepairQuotedRoot(const std::string& AFolder) {
-  if (!AFolder.empty() && AFolder.back() == '"') return AFolder.substr(0, AFolder.size() - 1) + "\\";
+  if (AFolder.size() == 3 && IsDriveLetter(AFolder[0]) && AFolder[1] == ':' && AFolder[2] == '"') {
+    return AFolder.substr(0, 2) + "\\";
+  }
   return AFolder;
+}
+
+std::string ProgramBeside(const std::string& AProgramFolder, const std::string& AName) {
+  return IsFullPath(AProgramFolder) ? AProgramFolder + AName : std::string();
 }
 
 std::string OpenUsageText() {
@@ -78,6 +101,12 @@ std::string OpenFolderErrorText(const std::string& AFolder, TFolderProblem AProb
 
 std::string OpenStartErrorText(const std::string& AProgramPath, const std::string& ASystemReason) {
   return std::string(kOpenProgramName) + ": cannot start \"" + AProgramPath + "\" (" + ASystemReason + ").";
+}
+
+std::string OpenNoProgramFolderText() {
+  return std::string(kOpenProgramName) +
+         ": cannot start Skelmar IDE: the system does not say which folder this program lies in, and the "
+         "program is started only from there.";
 }
 
 }  // namespace brenwick

@@ -35,9 +35,18 @@ TOpenRequest ReadOpenArguments(const std::vector<std::string>& AArgs);
 
 // Windows' command-line convention reads a backslash before a double quote as
 // an escaped quote, so Explorer's "%V" of a drive's root, "C:\", reaches the
-// program as C:" . A double quote cannot be part of a Windows path, so a
-// trailing one on a folder argument can only be that backslash: it is put back.
+// program as C:" . Only that form, a drive letter, a colon and a double quote,
+// is put back to "C:\"; any other argument is left as it is (a double quote
+// elsewhere names no folder, and entering it fails).
 std::string RepairQuotedRoot(const std::string& AFolder);
+
+// The full path of the program `AName` beside the opener, from the opener's
+// own folder as the system reports it (with its trailing separator). Empty
+// when that folder is no full path, above all when the system did not tell
+// (no /proc, GetModuleFileNameW failed): a bare name would then be looked
+// for relative to the folder being opened, which is not to be trusted, so
+// the opener must refuse rather than start it.
+std::string ProgramBeside(const std::string& AProgramFolder, const std::string& AName);
 
 // Exit statuses.
 inline constexpr int kOpenExitOk = 0;
@@ -58,5 +67,7 @@ std::string OpenUsageErrorText(const std::string& AProblem);
 std::string OpenFolderErrorText(const std::string& AFolder, TFolderProblem AProblem,
                                 const std::string& ASystemReason = {});
 std::string OpenStartErrorText(const std::string& AProgramPath, const std::string& ASystemReason);
+// When ProgramBeside found no folder to start the program from.
+std::string OpenNoProgramFolderText();
 
 }  // namespace brenwick

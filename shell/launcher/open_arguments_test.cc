@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brenwick {
@@ -58,12 +59,51 @@ TEST(ReadOpenArguments, Table) {
   }
 }
 
-TEST(RepairQuotedRoot, PutsBackTheBackslashThatEscapedTheClosingQuote) {
-  EXPECT_EQ(RepairQuotedRoot("C:\""), "C:\\");
-  EXPECT_EQ(RepairQuotedRoot("D:\\work space #1\""), "D:\\work space #1\\");
-  EXPECT_EQ(RepairQuotedRoot("D:\\work space #1"), "D:\\work space #1");
-  EXPECT_EQ(RepairQuotedRoot("C:\\"), "C:\\");
-  EXPECT_EQ(RepairQuotedRoot(""), "");
+// Only Explorer's drive root, X:" , is repaired; a quote anywhere else is
+// left for entering the folder to refuse.
+TEST(RepairQuotedRoot, RepairsOnlyTheDriveRootThatLostItsBackslash) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\"", "C:\\"},
+      {"z:\"", "z:\\"},
+      {"C:\\", "C:\\"},
+      {"D:\\work space #1", "D:\\work space #1"},
+      {"D:\\work space #1\"", "D:\\work space #1\""},  // a folder's "%V" never ends in a quote
+      {"notes\"", "notes\""},
+      {"\"", "\""},
+      {":\"", ":\""},
+      {"1:\"", "1:\""},
+      {"CD:\"", "CD:\""},
+      {"C:\"\"", "C:\"\""},
+      {"", ""},
+  };
+  for (const auto& [given, entered] : cases) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(RepairQuotedRoot(given), entered);
+  }
+}
+
+// The program is started only by its full path beside the opener; without a
+// full folder nothing is started, never a bare name that the system would
+// look for in the folder being opened.
+TEST(ProgramBeside, NeedsTheOpenersFolderAsAFullPath) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"bin/", ""},
+      {"./", ""},
+#ifdef _WIN32
+      {"C:\\Program Files\\Skelmar IDE\\", "C:\\Program Files\\Skelmar IDE\\skelmar-ide"},
+      {"\\\\server\\apps\\", "\\\\server\\apps\\skelmar-ide"},
+      {"C:apps\\", ""},   // relative to drive C's current folder
+      {"\\apps\\", ""},  // relative to the current drive
+#else
+      {"/opt/skelmar ide/", "/opt/skelmar ide/skelmar-ide"},
+      {"/", "/skelmar-ide"},
+#endif
+  };
+  for (const auto& [folder, program] : cases) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(ProgramBeside(folder, "skelmar-ide"), program);
+  }
 }
 
 TEST(OpenTexts, SayWhatAndWhy) {
@@ -79,6 +119,9 @@ TEST(OpenTexts, SayWhatAndWhy) {
   EXPECT_EQ(usage.rfind("Usage: skelmar-ide-open [FOLDER]\n", 0), 0u) << usage;
   for (const char* option : {"--help", "--version", "--"}) EXPECT_NE(usage.find(option), std::string::npos);
   EXPECT_EQ(OpenUsageErrorText("unknown option \"-x\""), "skelmar-ide-open: unknown option \"-x\"\n\n" + usage);
+  EXPECT_EQ(OpenNoProgramFolderText(),
+            "skelmar-ide-open: cannot start Skelmar IDE: the system does not say which folder this program lies in, "
+            "and the program is started only from there.");
 }
 
 }  // namespace

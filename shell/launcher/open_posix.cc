@@ -1,7 +1,8 @@
 // skelmar-ide-open [FOLDER] on Linux: enters FOLDER, then replaces itself
 // with the skelmar-ide that lies beside its own file (/proc/self/exe, links
 // resolved), started with no arguments, so the program's start-up is the
-// one it has when started in that folder.
+// one it has when started in that folder. Without /proc it refuses: it
+// starts the program only by its full path.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,9 +51,13 @@ int main(int argc, char** argv) {
     case TOpenAction::UsageError: return Say(stderr, OpenUsageErrorText(request.Problem), kOpenExitUsage);
     case TOpenAction::Start: break;
   }
+  // Found before the folder is entered: with no folder of its own to start
+  // it from, a bare "skelmar-ide" would be whatever the folder being opened
+  // holds under that name.
+  const std::string program = ProgramBeside(ProgramFolder(), "skelmar-ide");
+  if (program.empty()) return Say(stderr, OpenNoProgramFolderText(), kOpenExitNotStarted);
   if (request.HasFolder && !Enter(request.Folder)) return kOpenExitUsage;
 
-  const std::string program = ProgramFolder() + "skelmar-ide";
   // Nothing of this process is left to the program but its current folder
   // and its environment; what it prints goes where this one's output went.
   std::fflush(nullptr);

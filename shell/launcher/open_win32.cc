@@ -21,14 +21,17 @@ namespace {
 
 using namespace brenwick;
 
-// Test-only: when set, the texts are appended to this file instead of shown
-// in a box, so that a test reads them. A normal run never sets it.
+// Test-only: when set, what the box would show is appended to this file
+// instead, after a line that names the box's kind: "information" (help and
+// version, what the POSIX opener prints on standard output) or "error"
+// (everything else, its standard error); so that a test reads both. A normal
+// run never sets it.
 constexpr char kMessageFileVariable[] = "SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE";
 
 int Say(const std::string& text, UINT icon, int status) {
   const TStatusReadout readout(kMessageFileVariable);
   if (readout.IsOn()) {
-    readout.Append(text);
+    readout.Append(std::string(icon == MB_ICONERROR ? "error" : "information") + "\n" + text);
     return status;
   }
   MessageBoxW(nullptr, ToWide(text).c_str(), L"Skelmar IDE", MB_OK | icon | MB_SETFOREGROUND);
@@ -96,9 +99,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     case TOpenAction::UsageError: return Say(OpenUsageErrorText(request.Problem), MB_ICONERROR, kOpenExitUsage);
     case TOpenAction::Start: break;
   }
+  // Found before the folder is entered: with no folder of its own to start
+  // it from, a bare "skelmar-ide.exe" would be looked for in the folder being
+  // opened.
+  const std::string beside = ProgramBeside(ProgramFolder(), "skelmar-ide.exe");
+  if (beside.empty()) return Say(OpenNoProgramFolderText(), MB_ICONERROR, kOpenExitNotStarted);
   if (request.HasFolder && !Enter(RepairQuotedRoot(request.Folder))) return kOpenExitUsage;
 
-  const std::wstring program = ToWide(ProgramFolder() + "skelmar-ide.exe");
+  const std::wstring program = ToWide(beside);
   const std::wstring workspace = ToWide(CurrentFolder());
   std::wstring commandLine = L"\"" + program + L"\"";
   // The program opens its window as this one was asked to (minimised, say,

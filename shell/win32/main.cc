@@ -6,9 +6,14 @@
 #include <objbase.h>
 
 #include "operations/ui_queue.h"
+#include "shell/status_readout.h"
 #include "shell/win32/host_form.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  // Before any thread starts: the test-only readouts' variables leave the
+  // environment, so the tool never sees them.
+  brenwick::TStatusReadout::Take(brenwick::TStatusReadout::kVariable);
+  brenwick::TStatusReadout::Take(brenwick::TStatusReadout::kWorkspaceVariable);
   // Sharp text on every monitor, whatever its scale.
   if (!SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);

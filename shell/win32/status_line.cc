@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "shell/status_readout.h"
 #include "shell/win32/window_parts.h"
 #include "shell/window_look.h"
 #include "text/wide.h"
@@ -43,7 +44,7 @@ void TWin32StatusLine::SetDpi(UINT dpi) {
 
 void TWin32StatusLine::SetText(const std::string& text) {
   Show(ToWide(text));
-  FReadout.Append(text);
+  TStatusReadout::ForProcess(TStatusReadout::kVariable).Append(text);  // test-only
 }
 
 void TWin32StatusLine::Show(std::wstring text) {

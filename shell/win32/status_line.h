@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "shell/status_readout.h"
 #include "view/browser_control.h"
 
 namespace brenwick {
@@ -36,7 +35,6 @@ class TWin32StatusLine final : public IStatusLine {
   HWND FWindow = nullptr;
   HFONT FFont = nullptr;
   std::wstring FText;
-  TStatusReadout FReadout;  // test-only: see status_readout.h
 };
 
 }  // namespace brenwick

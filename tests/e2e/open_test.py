@@ -8,8 +8,12 @@ missing folder, a file, --help, --version, -x, two folders; on Linux also a
 folder that cannot be entered (as root, the opener then runs as nobody). What the opener
 says is read from its standard output and error on Linux, and under Wine,
 where it has no console and shows a message box, from the test-only file
-SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE; one more test shows that without that file
-the box is shown and the opener waits for it.
+SKELMAR_IDE_OPEN_TEST_MESSAGE_FILE, whose first line names the box's kind
+("information" for what Linux prints on standard output, "error" for its
+standard error); one more test shows that without that file the box is shown
+and the opener waits for it. On Linux, as root, the opener is also run with
+/proc hidden, so that it cannot find its own folder: it must refuse, and not
+start a "skelmar-ide" from the folder it was asked to open.
 
 Then the real program: opened by the opener on a folder, it takes that folder
 as its workspace. On Linux the test tool stands in for skelmar and logs the
@@ -19,6 +23,7 @@ SKELMAR_IDE_TEST_WORKSPACE_FILE, shows the folder it took."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -125,7 +130,10 @@ class OpenArgumentsTest(unittest.TestCase):
             err_file.seek(0)
             out, err = out_file.read().decode("utf-8", "replace"), err_file.read().decode("utf-8", "replace")
         if is_wine():
-            said = {"out": read_text(said_file), "err": read_text(said_file)}
+            said = {"out": "", "err": ""}
+            kind, _, text = read_text(said_file).partition("\n")
+            if kind:
+                said[{"information": "out", "error": "err"}[kind]] = text
             if starts and done.returncode == 0:
                 # The opener has ended; the program it started may not yet have written.
                 wait_until(lambda: read_lines(record), 60, "the fixture's record")
@@ -169,8 +177,7 @@ class OpenArgumentsTest(unittest.TestCase):
                 if said:
                     stream, text = said
                     self.assertIn(text, heard[stream])
-                    if not is_wine():
-                        self.assertEqual(heard["out" if stream == "err" else "err"], "")
+                    self.assertEqual(heard["out" if stream == "err" else "err"], "")
                 else:
                     self.assertEqual(heard, {"out": "", "err": ""})
 
@@ -197,6 +204,34 @@ class OpenArgumentsTest(unittest.TestCase):
                                       'entered (Permission denied).\n')
         self.assertEqual(done.stdout, "")
         self.assertFalse(os.path.exists(record))
+
+    def test_without_its_own_folder_it_starts_nothing(self):
+        """With /proc hidden the opener cannot tell where it lies. The folder
+        to open and the folder it is run from each hold a "skelmar-ide" of
+        their own: neither may run."""
+        if is_wine():
+            self.skipTest("Linux only: GetModuleFileNameW cannot be made to fail under Wine "
+                          "(ProgramBeside's table covers the rule on Windows)")
+        if os.geteuid() != 0:
+            self.skipTest("hiding /proc needs a mount namespace of root's")
+        untrusted = self.session.path("untrusted folder")
+        os.makedirs(untrusted, exist_ok=True)
+        for folder in (untrusted, self.start_dir):
+            shutil.copy(harness.build_path("tests", "open_cwd_host"), os.path.join(folder, "skelmar-ide"))
+        self.addCleanup(os.remove, os.path.join(self.start_dir, "skelmar-ide"))
+        record = self.session.path("started.txt")
+        if os.path.exists(record):
+            os.remove(record)
+        hide_proc = 'mount -t tmpfs none /proc && exec "$0" "$@"'
+        done = subprocess.run(["unshare", "--mount", "--propagation", "private", "sh", "-c", hide_proc,
+                               os.path.join(self.program_dir, "skelmar-ide-open"), untrusted],
+                              cwd=self.start_dir, env=dict(self.session.env, SKELMAR_TEST_CWD_FILE=record),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.stderr, "skelmar-ide-open: cannot start Skelmar IDE: the system does not say which "
+                                      "folder this program lies in, and the program is started only from there.\n")
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stdout, "")
+        self.assertFalse(os.path.exists(record), read_text(record))
 
     def test_without_the_test_file_a_message_box_says_it_and_waits(self):
         if not is_wine():
@@ -233,15 +268,23 @@ class OpenRealProgramTest(unittest.TestCase):
         workspace_file = self.session.path("workspace.txt")
         status = self.session.path("status.txt")
         log = self.session.path("tool-calls.txt")
+        tool_env = self.session.path("tool-environment.txt")
         env = {"SKELMAR_IDE_TEST_WORKSPACE_FILE": native(workspace_file),
                "SKELMAR_IDE_TEST_STATUS_FILE": native(status)}
         if not is_wine():
             # The test tool as skelmar: it answers nothing and logs each call
-            # with the folder it runs in.
-            shutil.copy(harness.build_path("tests", "skelmar_testtool"), os.path.join(self.program_dir, "skelmar"))
+            # with the folder it runs in. A script before it notes each call
+            # and the readouts' variables the call was given: none, since the
+            # program took them out of its environment.
+            tool = os.path.join(self.program_dir, "skelmar")
+            with open(tool, "w") as f:
+                f.write('#!/bin/sh\necho call >> "$SKELMAR_TEST_TOOL_ENV"\n'
+                        'env | grep "^SKELMAR_IDE_" >> "$SKELMAR_TEST_TOOL_ENV"\n'
+                        'exec %s "$@"\n' % shlex.quote(harness.build_path("tests", "skelmar_testtool")))
+            os.chmod(tool, 0o755)
             scenario = self.session.path("scenario.txt")
             open(scenario, "w").close()
-            env.update(SKELMAR_TESTTOOL_SCENARIO=scenario, SKELMAR_TESTTOOL_LOG=log)
+            env.update(SKELMAR_TESTTOOL_SCENARIO=scenario, SKELMAR_TESTTOOL_LOG=log, SKELMAR_TEST_TOOL_ENV=tool_env)
         opener = self.session.start(command(os.path.join(self.program_dir, "skelmar-ide-open" + exe()),
                                             [native(self.workspace)]), cwd=self.session.root, extra_env=env)
         self.addCleanup(harness.stop, opener)
@@ -267,6 +310,7 @@ class OpenRealProgramTest(unittest.TestCase):
             args, folder = call.split("\t", 1)
             self.assertEqual(folder, self.workspace, call)
         self.assertIn('["workspace","status","--json"]', [c.split("\t")[0] for c in calls])
+        self.assertEqual(set(read_lines(tool_env)), {"call"}, "the tool was given the readouts' variables")
         code, _ = self.session.close_as_window_manager(window, lambda: opener.wait(10))
         self.assertEqual(code, 0)
 
