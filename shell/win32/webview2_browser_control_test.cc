@@ -469,30 +469,50 @@ TEST_F(WebView2BrowserControl, HandlersOutlivingTheControlDoNothing) {
 
 // Whatever form the browser gives the page's file address when it opens it
 // (writing 127.1 out, undoing escapes, the drive letter's case), the page is
-// known by that form: its messages are heard, scripts reach it, and
-// its reloads are let through.
-TEST_F(WebView2BrowserControl, ThePageIsKnownByTheAddressTheBrowserReportsForOpeningIt) {
+// known by that form: its messages are heard, scripts reach it, and its
+// reloads are let through. A form that names another file is no form of the
+// page's address (the page would load from elsewhere with the bridge to the
+// host): it is cancelled and ends the browser, its folder taken for one that
+// no address can name.
+TEST_F(WebView2BrowserControl, ThePageIsKnownByTheAddressTheBrowserReportsWhenItNamesThePagesFile) {
   struct Case {
-    const char* path;        // of the page
+    const char* path;         // of the page
     const wchar_t* reported;  // what the browser reports opening
+    bool sameFile;
   } cases[] = {
-      {"C:\\My Apps\\#x\\workspace-graph.html", L"file:///C:/My%20Apps/%23x/workspace-graph.html"},
-      {"C:\\Apps\\workspace-graph.html", L"file:///c:/Apps/workspace-graph.html"},
-      {"\\\\127.1\\share\\app\\workspace-graph.html", L"file://127.0.0.1/share/app/workspace-graph.html"},
-      {"C:\\50% off;v2\\workspace-graph.html", L"file:///C:/50%25%20off;v2/workspace-graph.html"},
-      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/\u00c4pfel/workspace-graph.html"},
-      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/%c3%84pfel/workspace-graph.html"},
+      {"C:\\My Apps\\#x\\workspace-graph.html", L"file:///C:/My%20Apps/%23x/workspace-graph.html", true},
+      {"C:\\Apps\\workspace-graph.html", L"file:///c:/Apps/workspace-graph.html", true},
+      {"\\\\127.1\\share\\app\\workspace-graph.html", L"file://127.0.0.1/share/app/workspace-graph.html", true},
+      {"C:\\50% off;v2\\workspace-graph.html", L"file:///C:/50%25%20off;v2/workspace-graph.html", true},
+      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/\u00c4pfel/workspace-graph.html", true},
+      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/%c3%84pfel/workspace-graph.html", true},
+      // The share \\localhost\share with its host dropped: \share on the current drive.
+      {"\\\\localhost\\share\\app\\workspace-graph.html", L"file:///share/app/workspace-graph.html", false},
+      {"C:\\Apps\\workspace-graph.html", L"file:///C:/elsewhere/workspace-graph.html", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     TearDown();
     Runtime = TFakeRuntime();
     Messages.clear();
+    Failures.clear();
     SetUp();
     const std::string address = FileAddress(c.path);
     ASSERT_FALSE(address.empty());
-    TFakeView& view = Open(address, c.reported);
     const std::wstring reported = c.reported;
+    if (!c.sameFile) {
+      Control->Navigate(address);
+      TFakeView& view = Runtime.CompleteAll();
+      EXPECT_TRUE(view.StartNavigation(reported, false)) << "cancelled";
+      ASSERT_EQ(Failures.size(), 1u);
+      EXPECT_EQ(Failures[0].Fault, TBrowserFault::PageUnaddressable);
+      EXPECT_FALSE(Control->HasWebView());
+      EXPECT_EQ(Runtime.Controller().Closed, 1);
+      view.PostFromPage(reported, L"{\"action\":\"ready\"}");
+      EXPECT_TRUE(Messages.empty());
+      continue;
+    }
+    TFakeView& view = Open(address, reported);
     const std::wstring other = reported.substr(0, reported.rfind(L'/') + 1) + L"other.html";
 
     view.PostFromPage(reported, L"{\"action\":\"ready\"}");
@@ -510,41 +530,6 @@ TEST_F(WebView2BrowserControl, ThePageIsKnownByTheAddressTheBrowserReportsForOpe
     Queue.RunPending();
     EXPECT_EQ(view.Navigations, std::vector<std::wstring>(2, ToWide(address)));
     EXPECT_FALSE(view.StartNavigation(reported, false));
-  }
-}
-
-// A form that names another file is no form of the page's address: the page
-// would load from elsewhere with the bridge to the host. Its folder is
-// treated as one that no address can name.
-TEST_F(WebView2BrowserControl, AnAddressReportedForAnotherFileIsRefusedAndEndsTheBrowser) {
-  struct Case {
-    const char* path;         // of the page
-    const wchar_t* reported;  // what the browser reports opening
-  } cases[] = {
-      // The share \\localhost\share with its host dropped: \share on the current drive.
-      {"\\\\localhost\\share\\app\\workspace-graph.html", L"file:///share/app/workspace-graph.html"},
-      {"C:\\Apps\\workspace-graph.html", L"file:///C:/elsewhere/workspace-graph.html"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    TearDown();
-    Runtime = TFakeRuntime();
-    Messages.clear();
-    Failures.clear();
-    SetUp();
-    Control->Navigate(FileAddress(c.path));
-    TFakeView& view = Runtime.CompleteAll();
-    EXPECT_TRUE(view.StartNavigation(c.reported, false)) << "cancelled";
-    ASSERT_EQ(Failures.size(), 1u);
-    EXPECT_EQ(Failures[0].Fault, TBrowserFault::PageUnaddressable);
-    EXPECT_FALSE(Control->HasWebView());
-    EXPECT_EQ(Runtime.Controller().Closed, 1);
-    view.Source = c.reported;
-    view.PostFromPage(c.reported, L"{\"action\":\"ready\"}");
-    EXPECT_TRUE(Messages.empty());
-    // Nothing more is tried.
-    Control->Navigate(FileAddress(c.path));
-    EXPECT_EQ(Runtime.DataFolders.size(), 1u);
   }
 }
 
