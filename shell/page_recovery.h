@@ -1,6 +1,10 @@
 // What a window does when the process that renders the page dies (or, where
 // the browser tells, stops responding): it loads the page's own address
-// again, but at most three times within any minute.
+// again, but at most three times within any minute. A page that keeps killing
+// or hanging its process (a crash or a loop in what it renders, memory it
+// cannot get) would otherwise be restarted for ever, burning the machine and
+// flashing the window. Both platform windows use this one policy, so the
+// user reads the same texts everywhere.
 //
 // A hang is one episode, however often the browser reports it (WebView2 says
 // it again every few seconds while it lasts): it ends when the page next
@@ -9,11 +13,7 @@
 // throw away the page's state for a page that was about to answer. A second
 // report of the same episode reloads the page, once; later reports of that
 // episode do nothing. A truly hung page so costs a few seconds more and one
-// reload, not all three. A page that keeps killing
-// or hanging its process (a crash or a loop in what it renders, memory it
-// cannot get) would otherwise be restarted for ever, burning the machine and
-// flashing the window. Both platform windows use this one policy, so the
-// user reads the same texts everywhere.
+// reload, not all three.
 #pragma once
 
 #include <chrono>
