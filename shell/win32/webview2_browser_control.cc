@@ -356,9 +356,8 @@ HRESULT TWebView2BrowserControl::ProcessFailed(ICoreWebView2ProcessFailedEventAr
   // The page dies with its render process, and everything with the browser
   // process; a render process that stops responding leaves a frozen page
   // (the browser reports it again every few seconds while it lasts, until
-  // the page next completes a navigation). Other
-  // processes (GPU, utilities, frames the page does not have) are restarted
-  // by the browser itself.
+  // the page next completes a navigation). Other processes (GPU, utilities,
+  // frames the page does not have) are restarted by the browser itself.
   const bool browserExited = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
   if (!browserExited && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
