@@ -1,5 +1,8 @@
 #include "operations/ui_queue.h"
 
+#include <cstdio>
+#include <exception>
+#include <optional>
 #include <utility>
 
 namespace brenwick {
@@ -16,7 +19,7 @@ void TUiQueue::Queue(Entry entry) {
   {
     std::lock_guard<std::mutex> lock(FLock);
     if (FShutDown) return;
-    FEntries.push_back(std::move(entry));
+    FEntries.push_back({FQueued++, std::move(entry)});
     if (!FWakePending && FWaker) {
       FWakePending = true;
       wake = FWaker;
@@ -40,39 +43,79 @@ void TUiQueue::SetWaker(std::function<void()> waker) {
   if (wake) wake();
 }
 
+void TUiQueue::SetErrorBox(std::shared_ptr<IErrorBox> box) {
+  std::lock_guard<std::mutex> lock(FLock);
+  FErrorBox = std::move(box);
+}
+
 std::size_t TUiQueue::RunPending() {
-  std::deque<Entry> batch;
+  std::uint64_t end;
   {
     std::lock_guard<std::mutex> lock(FLock);
     if (FShutDown) return 0;
-    batch.swap(FEntries);
+    end = FQueued;
+    // Entries queued from now on need another run, so they wake one.
     FWakePending = false;
   }
   std::size_t ran = 0;
-  while (!batch.empty()) {
-    if (IsShutDown()) break;  // an entry may shut the queue down
-    Entry entry = std::move(batch.front());
-    batch.pop_front();
+  Entry entry;
+  // One entry at a time from the shared front: an entry that runs the queue
+  // again (a message loop of the system's, the error box's) finds the older
+  // entries of this run still there, and runs them first.
+  while (TakeBefore(end, entry)) {
+    std::optional<std::string> failure;
     try {
       entry();
+    } catch (const std::exception& e) {
+      failure = *e.what() ? e.what() : "a failure without a message";
     } catch (...) {
-      // One failing completion must not keep the later ones from running;
-      // there is nowhere to report it.
+      failure = "an unknown failure";
     }
+    entry = nullptr;  // its captures go before the next entry runs
     ++ran;
+    // One failing completion must not keep the later ones from running.
+    if (failure) ReportFailure(*failure);
   }
   return ran;
 }
 
+bool TUiQueue::TakeBefore(std::uint64_t end, Entry& entry) {
+  std::lock_guard<std::mutex> lock(FLock);
+  // An entry may have shut the queue down.
+  if (FShutDown || FEntries.empty() || FEntries.front().Number >= end) return false;
+  entry = std::move(FEntries.front().Run);
+  FEntries.pop_front();
+  return true;
+}
+
+void TUiQueue::ReportFailure(const std::string& message) {
+  std::fprintf(stderr, "skelmar-ide: a completion failed: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::shared_ptr<IErrorBox> box;
+  {
+    std::lock_guard<std::mutex> lock(FLock);
+    box = FErrorBox;
+  }
+  if (!box) return;
+  try {
+    box->ShowError(message);
+  } catch (...) {
+    // The box itself failed: standard error has the message already.
+  }
+}
+
 void TUiQueue::Shutdown() {
-  std::deque<Entry> dropped;
+  std::deque<TItem> dropped;
+  std::shared_ptr<IErrorBox> box;
   {
     std::lock_guard<std::mutex> lock(FLock);
     FShutDown = true;
     dropped.swap(FEntries);
     FWaker = nullptr;
+    box.swap(FErrorBox);
   }
-  // `dropped` releases its captures here, outside the lock.
+  // `dropped` releases its captures here, and the box its window, outside
+  // the lock.
 }
 
 bool TUiQueue::IsShutDown() const {

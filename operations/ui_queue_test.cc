@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,8 +73,70 @@ TEST(UiQueue, FailingEntryDoesNotStopLaterOnes) {
   int ran = 0;
   q.Queue([] { throw std::runtime_error("completion failed"); });
   q.Queue([&] { ++ran; });
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(q.RunPending(), 2u);
   EXPECT_EQ(ran, 1);
+  // No box to show it in: standard error still has it.
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("completion failed"), std::string::npos);
+}
+
+// An entry that runs a message loop (the system's, while it opens a link or
+// shows a dialog) runs the queue again from inside itself: the entries older
+// than the ones queued meanwhile still run first.
+TEST(UiQueue, AnEntryThatRunsTheQueueAgainKeepsTheOrder) {
+  TUiQueue q;
+  std::vector<std::string> ran;
+  q.Queue([&] { ran.push_back("1"); });
+  q.Queue([&] {
+    ran.push_back("2");
+    q.Queue([&] { ran.push_back("5, queued inside 2"); });
+    EXPECT_EQ(q.RunPending(), 3u);
+    ran.push_back("2 ends");
+  });
+  q.Queue([&] { ran.push_back("3"); });
+  q.Queue([&] { ran.push_back("4"); });
+  EXPECT_EQ(q.RunPending(), 2u);  // 3 and 4 ran in the inner run
+  EXPECT_EQ(ran, (std::vector<std::string>{"1", "2", "3", "4", "5, queued inside 2", "2 ends"}));
+  EXPECT_EQ(q.RunPending(), 0u);
+}
+
+// The error box records what it shows and, like a real one, runs the queue
+// from its own message loop while it is up.
+class TReenteringErrorBox final : public IErrorBox {
+ public:
+  TReenteringErrorBox(TUiQueue& queue, std::vector<std::string>& log) : FQueue(queue), FLog(log) {}
+  void ShowError(const std::string& AMessage) override {
+    FLog.push_back("box: " + AMessage);
+    FQueue.RunPending();
+    FLog.push_back("box closed");
+  }
+
+ private:
+  TUiQueue& FQueue;
+  std::vector<std::string>& FLog;
+};
+
+TEST(UiQueue, AFailureIsShownWithItsMessageAndTheOrderHoldsThroughTheBox) {
+  TUiQueue q;
+  std::vector<std::string> log;
+  q.SetErrorBox(std::make_shared<TReenteringErrorBox>(q, log));
+  q.Queue([&] { log.push_back("1"); });
+  q.Queue([&] {
+    q.Queue([&] { log.push_back("4, queued by the failing one"); });
+    throw std::runtime_error("the graph could not be read");
+  });
+  q.Queue([&] { log.push_back("2"); });
+  q.Queue([] { throw 42; });  // not a std::exception
+  q.Queue([&] { log.push_back("3"); });
+  ::testing::internal::CaptureStderr();
+  q.RunPending();
+  const std::string written = ::testing::internal::GetCapturedStderr();
+  const std::vector<std::string> expected = {
+      "1",       "box: the graph could not be read", "2",          "box: an unknown failure", "3",
+      "4, queued by the failing one", "box closed", "box closed"};
+  EXPECT_EQ(log, expected);
+  EXPECT_NE(written.find("the graph could not be read"), std::string::npos) << written;
+  EXPECT_NE(written.find("an unknown failure"), std::string::npos) << written;
 }
 
 // Entries of each producer keep their order; none is lost or run twice.

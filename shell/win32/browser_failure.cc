@@ -63,6 +63,9 @@ TBrowserFailureText DescribeBrowserFailure(const TBrowserFailure& failure) {
                   ").\n\nMake sure that folder can be written and the disk has free space, then start the program "
                   "again.",
               "  the browser's data folder cannot be used (" + code + ")"};
+    case TBrowserFault::PageUnaddressable:
+      // The window says which folder, with DescribeUnaddressablePage.
+      return DescribeUnaddressablePage("");
     case TBrowserFault::CreationFailed:
       break;
   }

@@ -15,6 +15,7 @@ enum class TBrowserFault {
   RuntimeMissing,      // no WebView2 runtime is installed
   DataFolderUnusable,  // the browser cannot write its data folder
   CreationFailed,      // any other failing result
+  PageUnaddressable,   // the browser opens the page's address as another file
 };
 
 struct TBrowserFailure {
@@ -33,8 +34,9 @@ TBrowserFailure ClassifyCreationFailure(HRESULT code);
 TBrowserFailureText DescribeBrowserFailure(const TBrowserFailure& failure);
 
 // What the window says when the page next to the program has no file address
-// the browser can open (FileAddress gives none for `pagePath`, UTF-8): which
-// folder the program lies in and why the page cannot be opened from there.
+// the browser can open (FileAddress gives none for `pagePath`, UTF-8, or the
+// browser opens that address as another file): which folder the program lies
+// in and why the page cannot be opened from there.
 TBrowserFailureText DescribeUnaddressablePage(const std::string& pagePath);
 
 }  // namespace brenwick

@@ -15,4 +15,13 @@ namespace brenwick {
 // file://server/share/a.html. Empty when the path is not absolute.
 std::string FileAddress(const std::string& path);
 
+// Whether the file address `reported` (as the browser reports opening the
+// page) names the same file as `asked` (from FileAddress), fragments aside,
+// through the rewrites the browser may make: the scheme's letter case, the
+// host's letter case, an IPv4 host in another form (127.1 written out as
+// 127.0.0.1), escapes undone or their digits in the other case, the drive
+// letter's case. A host dropped or added is another file: file:///share/x
+// is \share\x on the current drive, not the share \\localhost\share\x.
+bool NamesTheSameFile(const std::string& asked, const std::string& reported);
+
 }  // namespace brenwick

@@ -44,5 +44,40 @@ TEST(FileAddress, WritesWindowsPathsInTheFormTheBrowserKeeps) {
   for (const auto& c : cases) EXPECT_EQ(FileAddress(c.path), c.address) << c.path;
 }
 
+// The address the browser reports for opening the page is taken only when it
+// names the file that was asked for.
+TEST(NamesTheSameFile, OnlyTheSameFileThroughTheBrowsersRewrites) {
+  struct Case {
+    const char* asked;
+    const char* reported;
+    bool same;
+  } cases[] = {
+      {"file:///C:/My%20Apps/%23x/workspace-graph.html", "file:///C:/My%20Apps/%23x/workspace-graph.html", true},
+      // The same file in another form.
+      {"file:///C:/My%20Apps/%23x/workspace-graph.html", "FILE:///C:/My%20Apps/%23x/workspace-graph.html#top", true},
+      {"file:///C:/%C3%84pfel/workspace-graph.html", "file:///C:/\xC3\x84pfel/workspace-graph.html", true},
+      {"file:///C:/%C3%84pfel/workspace-graph.html", "file:///C:/%c3%84pfel/workspace-graph.html", true},
+      {"file:///C:/50%25%20off%3Bv2/workspace-graph.html", "file:///C:/50%25%20off;v2/workspace-graph.html", true},
+      {"file:///C:/Apps/workspace-graph.html", "file:///c:/Apps/workspace-graph.html", true},
+      {"file://127.1/share/app/workspace-graph.html", "file://127.0.0.1/share/app/workspace-graph.html", true},
+      {"file://0x7f.1/share/workspace-graph.html", "file://127.0.0.1/share/workspace-graph.html", true},
+      {"file://fileserver/share/workspace-graph.html", "file://FileServer/share/workspace-graph.html", true},
+      // Another file: the host dropped, added or changed, another path.
+      {"file://localhost/share/app/workspace-graph.html", "file:///share/app/workspace-graph.html", false},
+      {"file:///C:/Apps/workspace-graph.html", "file://server/C:/Apps/workspace-graph.html", false},
+      {"file://127.1/share/workspace-graph.html", "file://127.0.0.2/share/workspace-graph.html", false},
+      {"file://127.1/share/workspace-graph.html", "file://127.256/share/workspace-graph.html", false},
+      {"file:///C:/Apps/workspace-graph.html", "file:///D:/Apps/workspace-graph.html", false},
+      {"file:///C:/Apps/workspace-graph.html", "file:///C:/apps/other.html", false},
+      {"file:///C:/Apps/workspace-graph.html", "file:///C:/evil/workspace-graph.html", false},
+      // An escape undone into what ends the path names a shorter one.
+      {"file:///C:/q%3Fx/workspace-graph.html", "file:///C:/q?x/workspace-graph.html", false},
+      {"file:///C:/a%23b/workspace-graph.html", "file:///C:/a#b/workspace-graph.html", false},
+      {"file:///C:/Apps/workspace-graph.html", "https://example.com/C:/Apps/workspace-graph.html", false},
+      {"file:///C:/Apps/workspace-graph.html", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesTheSameFile(c.asked, c.reported), c.same) << c.asked << " / " << c.reported;
+}
+
 }  // namespace
 }  // namespace brenwick

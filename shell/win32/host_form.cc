@@ -7,6 +7,7 @@
 #include "shell/host_start.h"
 #include "shell/system_error.h"
 #include "shell/win32/file_address.h"
+#include "shell/win32/message_error_box.h"
 #include "shell/window_look.h"
 #include "text/wide.h"
 
@@ -17,30 +18,38 @@ THostForm::THostForm(HINSTANCE instance, TUiQueue& queue, TSeams seams)
   // Closing drops every completion still queued or queued later; running
   // workers and their tools are left to end with the process.
   FWindow.OnClose([this] { FQueue.Shutdown(); });
-  if (FWindow.Handle()) FormCreate(std::move(seams));
+  if (!FWindow.Handle()) return;
+  // A completion that fails says so over this window.
+  FQueue.SetErrorBox(std::make_shared<TMessageErrorBox>(FWindow.Handle()));
+  FormCreate(std::move(seams));
 }
 
 void THostForm::FormCreate(TSeams seams) {
   THostStart start;
-  // A page path with no address the browser can open (a share the address
-  // cannot name) is remembered, to say so instead of opening nothing.
-  std::optional<std::string> unaddressable;
-  start.FileAddress = [&unaddressable, toAddress = seams.FileAddress ? seams.FileAddress : FileAddress](
-                          const std::string& path) {
+  // The page's path is remembered, to say which folder no address can name:
+  // now, when there is no address for it (a share the address cannot name),
+  // or later, when the browser opens the address as another file.
+  auto pagePath = std::make_shared<std::string>();
+  bool unaddressable = false;
+  start.FileAddress = [pagePath, &unaddressable,
+                       toAddress = seams.FileAddress ? seams.FileAddress : FileAddress](const std::string& path) {
+    *pagePath = path;
     std::string address = toAddress(path);
-    if (address.empty()) unaddressable = path;
+    unaddressable = address.empty();
     return address;
   };
   start.Hooks = std::move(seams.Frame);
   THostWindow& window = FWindow;
-  start.Connect = [&window](TBrenwickFrame& view) {
+  start.Connect = [&window, pagePath](TBrenwickFrame& view) {
     TWebView2BrowserControl& browser = window.Browser();
     browser.OnMessage([&view](const std::optional<std::string>& message) { view.EdgeWebMessageReceived(message); });
     browser.OnNotice([&view](const std::string& text) { view.SetStatus(text); });
     // Without a browser there is no page and so no command: the page area
     // says why and what to do, the status line says it briefly.
-    browser.OnFailure([&window, &view](const TBrowserFailure& failure) {
-      const TBrowserFailureText text = DescribeBrowserFailure(failure);
+    browser.OnFailure([&window, &view, pagePath](const TBrowserFailure& failure) {
+      const TBrowserFailureText text = failure.Fault == TBrowserFault::PageUnaddressable
+                                           ? DescribeUnaddressablePage(*pagePath)
+                                           : DescribeBrowserFailure(failure);
       window.ShowPageMessage(text.Page);
       view.SetStatus(text.Status);
     });
@@ -48,7 +57,7 @@ void THostForm::FormCreate(TSeams seams) {
   FView = StartHostView(FWindow.Browser(), FWindow.StatusLine(), start, FQueue);
   // The browser was asked to open no address and so was not made.
   if (unaddressable) {
-    const TBrowserFailureText text = DescribeUnaddressablePage(*unaddressable);
+    const TBrowserFailureText text = DescribeUnaddressablePage(*pagePath);
     FWindow.ShowPageMessage(text.Page);
     FView->SetStatus(text.Status);
   }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,17 @@ using testing::TFakeView;
 using testing::TScenarioRule;
 using testing::TScenarioRunner;
 using Clock = std::chrono::steady_clock;
+
+// Every wait of this program ends within this time from its start, shorter
+// than CTest's limit for it (a minute), so that a hang fails the test with
+// what it waited for instead of the run being stopped without a word.
+constexpr auto kRunLimit = std::chrono::seconds(45);
+const Clock::time_point kRunEnd = Clock::now() + kRunLimit;
+
+std::chrono::milliseconds WithinRunLimit(std::chrono::milliseconds wanted) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kRunEnd - Clock::now());
+  return std::max(std::chrono::milliseconds(1), std::min(wanted, left));
+}
 
 // The whole window with the real frame: only the browser is a fake, and the
 // tool is answered in the process.
@@ -73,7 +87,7 @@ class HostForm : public ::testing::Test {
 
   // Runs the message loop until `done` holds; false when the time ran out.
   static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto end = Clock::now() + limit;
+    const auto end = Clock::now() + WithinRunLimit(limit);
     while (!done()) {
       if (Clock::now() > end) return false;
       MSG message;
@@ -89,6 +103,7 @@ class HostForm : public ::testing::Test {
   // Runs the message loop until the window ends it; returns the exit code
   // it posted, or fails the test and returns -1 when none came within `limit`.
   static int RunUntilQuit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    limit = WithinRunLimit(limit);
     const auto end = Clock::now() + limit;
     MSG message;
     while (Clock::now() < end) {
@@ -217,9 +232,11 @@ TEST_F(HostForm, ClosingEndsTheLoopAtOnceWhileAToolRunsAndItsResultIsDropped) {
 }
 
 // The browser is made after the window was shown and got the focus: the page
-// takes the focus then, and again each time the window is activated.
+// takes the focus then, and again each time the window is activated or given
+// the focus. The window hands it on from WM_SETFOCUS alone: activation comes
+// through it too (DefWindowProc gives an activated window the focus).
 TEST_F(HostForm, ThePageHoldsTheKeyboardFocusAfterStartAndEachActivation) {
-  Create();
+  ASSERT_NO_FATAL_FAILURE(Create());
   const HWND window = Form->Window().Handle();
   Form->Show(SW_SHOWNORMAL);
   ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
@@ -244,14 +261,21 @@ TEST_F(HostForm, ThePageHoldsTheKeyboardFocusAfterStartAndEachActivation) {
   EXPECT_EQ(GetFocus(), controller.Window) << "the page has it again";
   EXPECT_EQ(controller.FocusMoves.size(), 2u);
   DestroyWindow(other);
+
+  // The focus given to the window itself, with no activation (as a dialog
+  // of the window gives it back when it closes), goes on to the page too.
+  ASSERT_EQ(GetActiveWindow(), window);
+  SetFocus(window);
+  EXPECT_EQ(GetFocus(), controller.Window) << "the page has it from the window";
+  EXPECT_EQ(controller.FocusMoves.size(), 3u);
 }
 
 TEST_F(HostForm, APageWithNoAddressIsNotOpenedAndThePageAreaSaysWhy) {
   std::vector<std::string> asked;
-  Create({}, [&asked](const std::string& path) {
+  ASSERT_NO_FATAL_FAILURE(Create({}, [&asked](const std::string& path) {
     asked.push_back(path);
     return std::string();
-  });
+  }));
   ASSERT_EQ(asked, std::vector<std::string>{ProgramFolder() + kPageFileName});
   const TBrowserFailureText expected = DescribeUnaddressablePage(asked[0]);
   EXPECT_EQ(ToUtf8(Form->Window().PageMessage()), expected.Page);
@@ -262,25 +286,41 @@ TEST_F(HostForm, APageWithNoAddressIsNotOpenedAndThePageAreaSaysWhy) {
   EXPECT_FALSE(Form->Window().Browser().HasWebView());
 }
 
-// Keeps this thread from making the host's main window, as the system does
-// when it cannot, with `Error` as the reason; and answers the message box that
-// follows: keeps its caption and text and presses OK.
-class TRefusedWindow {
+// A browser that reports opening the page's address as another file (the
+// share \\localhost\share as \share on the current drive) shows nothing: the
+// page area says the folder cannot be opened, as for a share no address names.
+TEST_F(HostForm, APageTheBrowserOpensAsAnotherFileIsNotShownAndThePageAreaSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(
+      Create({}, [](const std::string&) { return std::string("file://localhost/share/app/workspace-graph.html"); }));
+  TFakeView& view = Runtime.CompleteAll();
+  EXPECT_TRUE(view.StartNavigation(L"file:///share/app/workspace-graph.html", false)) << "cancelled";
+  const TBrowserFailureText expected = DescribeUnaddressablePage(ProgramFolder() + kPageFileName);
+  EXPECT_EQ(ToUtf8(Form->Window().PageMessage()), expected.Page);
+  EXPECT_EQ(Status(), expected.Status);
+  EXPECT_FALSE(Form->Window().Browser().HasWebView());
+}
+
+// Watches this thread's windows: when `refuse` is given, keeps the host's
+// main window from being made, as the system does when it cannot, with that
+// as the reason; and answers every message box: keeps its caption and text,
+// runs `whileShown` (the box's own message loop runs after it), and presses OK.
+class TBoxAnswerer {
  public:
-  explicit TRefusedWindow(DWORD error) : Error(error) {
+  explicit TBoxAnswerer(std::optional<DWORD> refuse, std::function<void()> whileShown = nullptr)
+      : Refuse(refuse), FWhileShown(std::move(whileShown)) {
     Current = this;
     FHook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
   }
-  ~TRefusedWindow() {
+  ~TBoxAnswerer() {
     UnhookWindowsHookEx(FHook);
     Current = nullptr;
   }
-  TRefusedWindow(const TRefusedWindow&) = delete;
-  TRefusedWindow& operator=(const TRefusedWindow&) = delete;
+  TBoxAnswerer(const TBoxAnswerer&) = delete;
+  TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
 
   bool Hooked() const { return FHook != nullptr; }
 
-  const DWORD Error;
+  const std::optional<DWORD> Refuse;
   int Refused = 0;
   int Boxes = 0;
   std::wstring BoxCaption;
@@ -299,28 +339,48 @@ class TRefusedWindow {
   }
   static BOOL CALLBACK KeepStaticText(HWND child, LPARAM self) {
     const std::wstring text = TextOf(child);
-    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0) reinterpret_cast<TRefusedWindow*>(self)->BoxText += text;
+    if (_wcsicmp(ClassOf(child).c_str(), L"Static") == 0) reinterpret_cast<TBoxAnswerer*>(self)->BoxText += text;
     return TRUE;
   }
   static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
     const auto window = reinterpret_cast<HWND>(wParam);
-    if (Current && code == HCBT_CREATEWND && ClassOf(window) == L"SkelmarHostWindow") {
+    if (Current && Current->Refuse && code == HCBT_CREATEWND && ClassOf(window) == L"SkelmarHostWindow") {
       ++Current->Refused;
-      SetLastError(Current->Error);
+      SetLastError(*Current->Refuse);
       return 1;
     }
     if (Current && code == HCBT_ACTIVATE && ClassOf(window) == L"#32770") {
       ++Current->Boxes;
       Current->BoxCaption = TextOf(window);
       EnumChildWindows(window, KeepStaticText, reinterpret_cast<LPARAM>(Current));
+      if (Current->FWhileShown) Current->FWhileShown();
       PostMessageW(window, WM_COMMAND, IDOK, 0);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
   }
 
-  static inline TRefusedWindow* Current = nullptr;
+  static inline TBoxAnswerer* Current = nullptr;
+  std::function<void()> FWhileShown;
   HHOOK FHook = nullptr;
 };
+
+// A completion that fails is shown in a message box over the window with its
+// message; the completions after it still run, and in their order although
+// the box's own message loop runs the queue while it is up.
+TEST_F(HostForm, AFailingCompletionIsShownInAMessageBoxAndTheOthersStillRunInOrder) {
+  ASSERT_NO_FATAL_FAILURE(Create());
+  std::vector<std::string> ran;
+  TBoxAnswerer answerer(std::nullopt, [&] { Queue->Queue([&] { ran.push_back("queued while the box is up"); }); });
+  ASSERT_TRUE(answerer.Hooked());
+  Queue->Queue([] { throw std::runtime_error("the graph could not be read"); });
+  Queue->Queue([&] { ran.push_back("queued before the box"); });
+  ASSERT_TRUE(PumpUntil([&] { return ran.size() == 2; })) << answerer.Boxes << " boxes";
+  EXPECT_EQ(ran, (std::vector<std::string>{"queued before the box", "queued while the box is up"}));
+  EXPECT_EQ(answerer.Boxes, 1);
+  EXPECT_EQ(ToUtf8(answerer.BoxCaption), kWindowCaption);
+  EXPECT_NE(ToUtf8(answerer.BoxText).find("the graph could not be read"), std::string::npos)
+      << ToUtf8(answerer.BoxText);
+}
 
 // The program without its window: a message box with the system's reason
 // and code, exit code 1, and no message loop left waiting.
@@ -343,12 +403,14 @@ TEST_F(HostForm, WhenItsWindowCannotBeMadeTheProgramSaysWhyAndEnds) {
       ASSERT_FALSE(reason.empty());
       reason = reason.substr(0, reason.find_last_not_of(L"\r\n .") + 1);
     }
-    TRefusedWindow refused(c.error);
+    TBoxAnswerer refused(c.error);
     ASSERT_TRUE(refused.Hooked());
     // A program that runs on without its window gets a quit message (exit
     // code 99) after ten seconds instead of looping until the test run's
     // time limit.
-    const UINT_PTR stop = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+    const UINT_PTR stop =
+        SetTimer(nullptr, 0, static_cast<UINT>(WithinRunLimit(std::chrono::seconds(10)).count()),
+                 [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
     Queue = new TUiQueue;
     const int code = RunHostProgram(GetModuleHandleW(nullptr), SW_SHOWNORMAL, *Queue, Seams());
     KillTimer(nullptr, stop);

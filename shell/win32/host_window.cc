@@ -150,12 +150,11 @@ LRESULT THostWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MOVING:
       FBrowser->ParentMoved();
       break;
-    case WM_ACTIVATE:
-      // Activated again (not minimised): the page gets the keyboard focus,
-      // as it had it before. Without a browser the window takes it itself.
-      if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0 && FBrowser->TakeFocus()) return 0;
-      break;
     case WM_SETFOCUS:
+      // The one place the page gets the keyboard focus from the window: on
+      // each activation (DefWindowProc's WM_ACTIVATE gives the focus to the
+      // window, not minimised) and whenever anything else gives it to the
+      // window. Without a browser the window keeps it.
       FBrowser->TakeFocus();
       return 0;
     case WM_PAINT:

@@ -7,6 +7,7 @@
 #include "shell/navigation_lock.h"
 #include "shell/standalone_context.h"
 #include "shell/win32/com_handler.h"
+#include "shell/win32/file_address.h"
 #include "shell/win32/web_message.h"
 #include "text/wide.h"
 
@@ -222,6 +223,9 @@ void TWebView2BrowserControl::SetUpView() {
       &token);
   FView->add_ProcessFailed(
       EventHandler<ICoreWebView2ProcessFailedEventHandler>(&TWebView2BrowserControl::ProcessFailed).Get(), &token);
+  FView->add_NavigationCompleted(
+      EventHandler<ICoreWebView2NavigationCompletedEventHandler>(&TWebView2BrowserControl::NavigationCompleted).Get(),
+      &token);
   if (const auto view4 = QueryAs<ICoreWebView2_4>(FView.Get())) {
     view4->add_DownloadStarting(
         EventHandler<ICoreWebView2DownloadStartingEventHandler>(&TWebView2BrowserControl::DownloadStarting).Get(),
@@ -285,10 +289,18 @@ HRESULT TWebView2BrowserControl::LockNavigation(ICoreWebView2NavigationStartingE
   const std::string address = TakeCoString(result, uri);
   if (topLevel && std::exchange(FAwaitingOwnNavigation, false) && IsFileAddress(address)) {
     // The host's own navigation, the first thing this view opens: the browser
-    // may have rewritten the file address (a host of localhost dropped, 127.1
-    // written out, escapes undone), and from now on the page is known by the
-    // browser's form, the one it reports for the page's messages and source.
-    FReportedAddress = address;
+    // may have rewritten the file address (127.1 written out, escapes undone),
+    // and from now on the page is known by the browser's form, the one it
+    // reports for the page's messages and source. Only when it still names
+    // the page's file: a rewrite that names another (a host of localhost
+    // dropped turns the share \\localhost\share into \share on the current
+    // drive) would load whatever lies there, with the bridge to the host.
+    if (NamesTheSameFile(FPageAddress, address)) {
+      FReportedAddress = address;
+      return S_OK;
+    }
+    args->put_Cancel(TRUE);
+    Fail({TBrowserFault::PageUnaddressable, S_OK});
     return S_OK;
   }
   if (IsPageAddress(PageAddress(), address)) return S_OK;
@@ -296,6 +308,12 @@ HRESULT TWebView2BrowserControl::LockNavigation(ICoreWebView2NavigationStartingE
   // A web link the user followed opens where web pages belong.
   BOOL byUser = FALSE;
   if (SUCCEEDED(args->get_IsUserInitiated(&byUser)) && byUser && IsWebAddress(address)) OpenLater(address);
+  return S_OK;
+}
+
+HRESULT TWebView2BrowserControl::NavigationCompleted(ICoreWebView2NavigationCompletedEventArgs*) {
+  // Whether it loaded or not, the page's process answered: a hang is over.
+  FRecovery.NavigationCompleted();
   return S_OK;
 }
 
@@ -337,14 +355,31 @@ HRESULT TWebView2BrowserControl::ProcessFailed(ICoreWebView2ProcessFailedEventAr
   if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
   // The page dies with its render process, and everything with the browser
   // process; a render process that stops responding leaves a frozen page
-  // (the browser reports it again every few seconds while it lasts). Other
-  // processes (GPU, utilities, frames the page does not have) are restarted
-  // by the browser itself.
+  // (the browser reports it again every few seconds while it lasts, until
+  // the page next completes a navigation). Other processes (GPU, utilities,
+  // frames the page does not have) are restarted by the browser itself.
   const bool browserExited = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
   const bool hung = kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
   if (!browserExited && !hung && kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED) return S_OK;
   if (FRecovery.HasGivenUp()) return S_OK;
-  const bool reload = FRecovery.ShouldReload(TPageRecovery::Clock::now());
+  bool reload = false;
+  if (hung) {
+    // One hang is one episode, reloaded once (see TPageRecovery).
+    switch (FRecovery.PageUnresponsive(TPageRecovery::Clock::now())) {
+      case TPageRecovery::THangStep::Wait:
+        Notice(TPageRecovery::kWaitingText);
+        return S_OK;
+      case TPageRecovery::THangStep::Nothing:
+        return S_OK;
+      case TPageRecovery::THangStep::Reload:
+        reload = true;
+        break;
+      case TPageRecovery::THangStep::GiveUp:
+        break;
+    }
+  } else {
+    reload = FRecovery.ShouldReload(TPageRecovery::Clock::now());
+  }
   // The reason, where the runtime gives one (ICoreWebView2ProcessFailedEventArgs2).
   COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
   if (const auto args2 = QueryAs<ICoreWebView2ProcessFailedEventArgs2>(args)) {

@@ -69,7 +69,9 @@ class TWebView2BrowserControl final : public IBrowserControl {
   // The first call starts creating the browser, which opens the address once
   // it is ready. The address becomes the only one the browser may open
   // (fragment aside), in the form the browser reports for that first opening
-  // (it may rewrite a file address: a host of localhost or 127.1, escapes).
+  // (it may rewrite a file address: 127.1 written out, escapes) when that
+  // form names the same file (NamesTheSameFile). When it names another, the
+  // browser is dropped and the failure is TBrowserFault::PageUnaddressable.
   // An empty address opens nothing and makes no browser.
   void Navigate(const std::string& address) override;
   // Both run only while the browser shows the page itself; otherwise, and
@@ -102,6 +104,7 @@ class TWebView2BrowserControl final : public IBrowserControl {
   HRESULT NavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT FrameNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
   HRESULT LockNavigation(ICoreWebView2NavigationStartingEventArgs* args, bool topLevel);
+  HRESULT NavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
   HRESULT NewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
   HRESULT PermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args);
   HRESULT DownloadStarting(ICoreWebView2DownloadStartingEventArgs* args);

@@ -112,7 +112,7 @@ TEST_F(WebView2BrowserControl, CreatesTheBrowserAsynchronouslyInTheSafeFormAndTh
   for (bool registered : {static_cast<bool>(view.OnWebMessage), static_cast<bool>(view.OnNavigation),
                           static_cast<bool>(view.OnFrameNavigation), static_cast<bool>(view.OnNewWindow),
                           static_cast<bool>(view.OnPermission), static_cast<bool>(view.OnProcessFailed),
-                          static_cast<bool>(view.OnDownload)}) {
+                          static_cast<bool>(view.OnDownload), static_cast<bool>(view.OnNavigationCompleted)}) {
     EXPECT_TRUE(registered);
   }
 
@@ -269,21 +269,25 @@ TEST_F(WebView2BrowserControl, EachFailureOfThePagesProcessesSaysWhatHappenedAnd
     const char* name;
     COREWEBVIEW2_PROCESS_FAILED_KIND kind;
     std::optional<COREWEBVIEW2_PROCESS_FAILED_REASON> reason;  // none from an older runtime
-    const char* notice;                                         // null: nothing happens
+    int reports;                                                // how often the browser says it
+    std::vector<std::string> notices;                           // none: nothing happens
   } cases[] = {
-      {"died", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, std::nullopt, TPageRecovery::kReloadingText},
+      {"died", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, std::nullopt, 1,
+       {TPageRecovery::kReloadingText}},
       {"crashed", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
-       TPageRecovery::kReloadingText},
+       1, {TPageRecovery::kReloadingText}},
       {"out of memory", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
-       COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY, TPageRecovery::kOutOfMemoryText},
-      {"hung", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, std::nullopt,
-       TPageRecovery::kNotRespondingText},
+       COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY, 1, {TPageRecovery::kOutOfMemoryText}},
+      // A hang is reloaded only when the browser says it a second time.
+      {"hung", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, std::nullopt, 2,
+       {TPageRecovery::kWaitingText, TPageRecovery::kNotRespondingText}},
       {"hung, as a newer runtime says", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
-       COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, TPageRecovery::kNotRespondingText},
+       COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE, 2,
+       {TPageRecovery::kWaitingText, TPageRecovery::kNotRespondingText}},
       {"the GPU process, out of memory", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED,
-       COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY, nullptr},
+       COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY, 1, {}},
       {"a frame's process", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED,
-       COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, nullptr},
+       COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, 1, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,29 +296,48 @@ TEST_F(WebView2BrowserControl, EachFailureOfThePagesProcessesSaysWhatHappenedAnd
     Notices.clear();
     SetUp();
     TFakeView& view = Open();
-    view.FailProcess(c.kind, c.reason);
-    EXPECT_EQ(Notices, c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{});
+    for (int report = 0; report < c.reports; ++report) view.FailProcess(c.kind, c.reason);
+    EXPECT_EQ(Notices, c.notices);
     // The reload waits for the message loop, outside the browser's callback.
     EXPECT_EQ(view.Navigations.size(), 1u);
     Queue.RunPending();
     EXPECT_EQ(view.Navigations,
-              std::vector<std::wstring>(c.notice ? 2 : 1, kPageW));  // the page's own address
+              std::vector<std::wstring>(c.notices.empty() ? 1 : 2, kPageW));  // the page's own address
   }
 }
 
-// A hung page is reported again every few seconds while it lasts; the
-// reloads stay within the same limit, and after it nothing more is said.
-TEST_F(WebView2BrowserControl, AHungPageIsReloadedUnderTheSameLimitAsADeadOne) {
+// A hung page is reported again every few seconds while it lasts. One hang
+// costs one reload, on its second report; it ends when the page next
+// completes a navigation, and reloads of hangs count against the same limit
+// as deaths.
+TEST_F(WebView2BrowserControl, AHungPageCostsOneReloadHoweverOftenItIsReported) {
   TFakeView& view = Open();
-  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
-  for (int report = 1; report <= 4; ++report) {
+  const auto hangReport = [&view] {
     view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
                      COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE);
-  }
+  };
+  view.FailProcess(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
   Queue.RunPending();
-  EXPECT_EQ(view.Navigations, std::vector<std::wstring>(4, kPageW));
-  const std::vector<std::string> expected = {TPageRecovery::kReloadingText, TPageRecovery::kNotRespondingText,
-                                             TPageRecovery::kNotRespondingText, TPageRecovery::kGivenUpText};
+  view.CompleteNavigation();
+  for (int report = 1; report <= 5; ++report) hangReport();
+  Queue.RunPending();
+  EXPECT_EQ(view.Navigations, std::vector<std::wstring>(3, kPageW)) << "one reload for five reports";
+
+  // The reloaded page loaded, then hung again: a new hang.
+  view.CompleteNavigation();
+  hangReport();
+  hangReport();
+  Queue.RunPending();
+  EXPECT_EQ(view.Navigations.size(), 4u);
+  // The fourth reload within a minute is refused, and after it nothing more is said.
+  view.CompleteNavigation();
+  for (int report = 1; report <= 3; ++report) hangReport();
+  Queue.RunPending();
+  EXPECT_EQ(view.Navigations.size(), 4u);
+  const std::vector<std::string> expected = {
+      TPageRecovery::kReloadingText, TPageRecovery::kWaitingText, TPageRecovery::kNotRespondingText,
+      TPageRecovery::kWaitingText,   TPageRecovery::kNotRespondingText, TPageRecovery::kWaitingText,
+      TPageRecovery::kGivenUpText};
   EXPECT_EQ(Notices, expected);
 }
 
@@ -445,31 +468,51 @@ TEST_F(WebView2BrowserControl, HandlersOutlivingTheControlDoNothing) {
 }
 
 // Whatever form the browser gives the page's file address when it opens it
-// (dropping a host of localhost, writing 127.1 out, undoing escapes), the
-// page is known by that form: its messages are heard, scripts reach it, and
-// its reloads are let through.
-TEST_F(WebView2BrowserControl, ThePageIsKnownByTheAddressTheBrowserReportsForOpeningIt) {
+// (writing 127.1 out, undoing escapes, the drive letter's case), the page is
+// known by that form: its messages are heard, scripts reach it, and its
+// reloads are let through. A form that names another file is no form of the
+// page's address (the page would load from elsewhere with the bridge to the
+// host): it is cancelled and ends the browser, its folder taken for one that
+// no address can name.
+TEST_F(WebView2BrowserControl, ThePageIsKnownByTheAddressTheBrowserReportsWhenItNamesThePagesFile) {
   struct Case {
-    const char* path;        // of the page
+    const char* path;         // of the page
     const wchar_t* reported;  // what the browser reports opening
+    bool sameFile;
   } cases[] = {
-      {"C:\\My Apps\\#x\\workspace-graph.html", L"file:///C:/My%20Apps/%23x/workspace-graph.html"},
-      {"\\\\localhost\\share\\app\\workspace-graph.html", L"file:///share/app/workspace-graph.html"},
-      {"\\\\127.1\\share\\app\\workspace-graph.html", L"file://127.0.0.1/share/app/workspace-graph.html"},
-      {"C:\\50% off;v2\\workspace-graph.html", L"file:///C:/50%25%20off;v2/workspace-graph.html"},
-      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/\u00c4pfel/workspace-graph.html"},
-      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/%c3%84pfel/workspace-graph.html"},
+      {"C:\\My Apps\\#x\\workspace-graph.html", L"file:///C:/My%20Apps/%23x/workspace-graph.html", true},
+      {"C:\\Apps\\workspace-graph.html", L"file:///c:/Apps/workspace-graph.html", true},
+      {"\\\\127.1\\share\\app\\workspace-graph.html", L"file://127.0.0.1/share/app/workspace-graph.html", true},
+      {"C:\\50% off;v2\\workspace-graph.html", L"file:///C:/50%25%20off;v2/workspace-graph.html", true},
+      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/\u00c4pfel/workspace-graph.html", true},
+      {"C:\\\xC3\x84pfel\\workspace-graph.html", L"file:///C:/%c3%84pfel/workspace-graph.html", true},
+      // The share \\localhost\share with its host dropped: \share on the current drive.
+      {"\\\\localhost\\share\\app\\workspace-graph.html", L"file:///share/app/workspace-graph.html", false},
+      {"C:\\Apps\\workspace-graph.html", L"file:///C:/elsewhere/workspace-graph.html", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     TearDown();
     Runtime = TFakeRuntime();
     Messages.clear();
+    Failures.clear();
     SetUp();
     const std::string address = FileAddress(c.path);
     ASSERT_FALSE(address.empty());
-    TFakeView& view = Open(address, c.reported);
     const std::wstring reported = c.reported;
+    if (!c.sameFile) {
+      Control->Navigate(address);
+      TFakeView& view = Runtime.CompleteAll();
+      EXPECT_TRUE(view.StartNavigation(reported, false)) << "cancelled";
+      ASSERT_EQ(Failures.size(), 1u);
+      EXPECT_EQ(Failures[0].Fault, TBrowserFault::PageUnaddressable);
+      EXPECT_FALSE(Control->HasWebView());
+      EXPECT_EQ(Runtime.Controller().Closed, 1);
+      view.PostFromPage(reported, L"{\"action\":\"ready\"}");
+      EXPECT_TRUE(Messages.empty());
+      continue;
+    }
+    TFakeView& view = Open(address, reported);
     const std::wstring other = reported.substr(0, reported.rfind(L'/') + 1) + L"other.html";
 
     view.PostFromPage(reported, L"{\"action\":\"ready\"}");

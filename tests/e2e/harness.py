@@ -14,7 +14,25 @@ import unittest
 
 import re
 
-ARGS = None  # build_dir, source_dir, program: set by main()
+ARGS = None  # build_dir, source_dir, program, time_limit: set by main()
+
+# When the test's own time ends: its time limit less a reserve for reporting
+# and cleaning up, so that a wait that never ends says what it waited for
+# before CTest stops the test without a word. Set by main().
+_DEADLINE = None
+_FINAL_DEADLINE = None
+# What is kept for the cleanup and the report at the end.
+CLEANUP_RESERVE = 15
+
+
+def within_limit(timeout, cleanup=False):
+    """`timeout` (seconds), shortened so that it ends before the test's own
+    time does (for `cleanup`, before its time limit less a little). Never
+    below a tenth of a second: a wait past the limit still looks once."""
+    deadline = _FINAL_DEADLINE if cleanup else _DEADLINE
+    if deadline is None:
+        return timeout
+    return max(0.1, min(timeout, deadline - time.monotonic()))
 
 # The host window's title.
 CAPTION = "Skelmar IDE (POC) - standalone host"
@@ -47,7 +65,9 @@ def screenshot_dir():
 
 
 def wait_until(predicate, timeout, what):
-    """Polls `predicate` until it returns a true value, which is returned."""
+    """Polls `predicate` until it returns a true value, which is returned;
+    fails after `timeout` seconds, or sooner when the test's time ends."""
+    timeout = within_limit(timeout)
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -230,7 +250,13 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--program", help="the skelmar-ide to test; default: the built one")
+    parser.add_argument("--time-limit", type=float, help="seconds until the test is stopped (CTest's TIMEOUT)")
     ARGS, rest = parser.parse_known_args()
+    if ARGS.time_limit:
+        global _DEADLINE, _FINAL_DEADLINE
+        started = time.monotonic()
+        _DEADLINE = started + max(ARGS.time_limit / 2, ARGS.time_limit - CLEANUP_RESERVE)
+        _FINAL_DEADLINE = started + max(ARGS.time_limit / 2, ARGS.time_limit - 3)
     ARGS.build_dir = os.path.abspath(ARGS.build_dir)
     ARGS.source_dir = os.path.abspath(ARGS.source_dir)
     if ARGS.program:

@@ -72,7 +72,7 @@ def wine_session(name, boot_timeout=180):
             own_prefix = tempfile.mkdtemp(prefix="skelmar-wine-")
             env["WINEPREFIX"] = own_prefix
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=boot_timeout)
+                           stderr=subprocess.DEVNULL, timeout=harness.within_limit(boot_timeout))
     return session, own_prefix
 
 
@@ -125,7 +125,7 @@ class OpenArgumentsTest(unittest.TestCase):
         with tempfile.TemporaryFile() as out_file, tempfile.TemporaryFile() as err_file:
             done = subprocess.run(command(os.path.join(self.program_dir, "skelmar-ide-open" + exe()), args),
                                   cwd=self.start_dir, env=env, stdin=subprocess.DEVNULL, stdout=out_file,
-                                  stderr=err_file, timeout=60)
+                                  stderr=err_file, timeout=harness.within_limit(60))
             out_file.seek(0)
             err_file.seek(0)
             out, err = out_file.read().decode("utf-8", "replace"), err_file.read().decode("utf-8", "replace")
@@ -198,7 +198,8 @@ class OpenArgumentsTest(unittest.TestCase):
         record = self.session.path("started.txt")
         done = subprocess.run([os.path.join(self.program_dir, "skelmar-ide-open"), "locked"], cwd=self.start_dir,
                               env=dict(self.session.env, SKELMAR_TEST_CWD_FILE=record), stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=60, preexec_fn=preexec)
+                              capture_output=True, text=True, timeout=harness.within_limit(60),
+                              preexec_fn=preexec)
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stderr, 'skelmar-ide-open: cannot open the workspace folder "locked": it cannot be '
                                       'entered (Permission denied).\n')
@@ -244,7 +245,7 @@ class OpenArgumentsTest(unittest.TestCase):
         box = self.session.window_of("^Skelmar IDE$", timeout=60)
         time.sleep(0.5)
         self.assertIsNone(process.poll(), "the opener waits for the box")
-        code, _ = self.session.close_as_window_manager(box, lambda: process.wait(20))
+        code, _ = self.session.close_as_window_manager(box, lambda: process.wait(harness.within_limit(20)))
         self.assertEqual(code, 2)
         self.assertFalse(os.path.exists(record))
 
@@ -292,7 +293,7 @@ class OpenRealProgramTest(unittest.TestCase):
         wait_until(lambda: read_lines(workspace_file), 30, "the workspace readout")
         self.assertEqual(read_lines(workspace_file), [native(self.workspace)])
         if is_wine():
-            self.assertEqual(opener.wait(30), 0)  # it started the program and ended
+            self.assertEqual(opener.wait(harness.within_limit(30)), 0)  # it started the program and ended
             wait_until(lambda: len(read_lines(status)) >= 2, 30, "the status line")
             self.assertEqual(read_lines(status), ["  ready", "  WebView2 runtime not installed"])
             self.session.close_as_window_manager(
@@ -311,7 +312,7 @@ class OpenRealProgramTest(unittest.TestCase):
             self.assertEqual(folder, self.workspace, call)
         self.assertIn('["workspace","status","--json"]', [c.split("\t")[0] for c in calls])
         self.assertEqual(set(read_lines(tool_env)), {"call"}, "the tool was given the readouts' variables")
-        code, _ = self.session.close_as_window_manager(window, lambda: opener.wait(10))
+        code, _ = self.session.close_as_window_manager(window, lambda: opener.wait(harness.within_limit(10)))
         self.assertEqual(code, 0)
 
     def window_exists(self, window):

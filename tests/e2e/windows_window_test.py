@@ -44,7 +44,7 @@ class WineWindowTest(unittest.TestCase):
             cls.own_prefix = tempfile.mkdtemp(prefix="skelmar-wine-")
             env["WINEPREFIX"] = cls.own_prefix
             subprocess.run(["wineboot", "-i"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, timeout=180)
+                           stderr=subprocess.DEVNULL, timeout=harness.within_limit(180))
         cls.zip = harness.build_path("skelmar-ide-windows-x64.zip")
 
     @classmethod
@@ -53,7 +53,7 @@ class WineWindowTest(unittest.TestCase):
         # which is about to close: none is left for whatever runs next in the
         # prefix, which then starts a server, and a desktop, of its own.
         quiet = dict(env=cls.session.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL, timeout=60)
+                     stderr=subprocess.DEVNULL, timeout=harness.within_limit(60, cleanup=True))
         subprocess.run(["wineserver", "-k"], **quiet)
         subprocess.run(["wineserver", "-w"], **quiet)
         if cls.own_prefix:
@@ -69,7 +69,7 @@ class WineWindowTest(unittest.TestCase):
         own on this display. Nothing else runs in the prefix meanwhile: the
         test runs alone."""
         quiet = dict(env=self.session.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL, timeout=60)
+                     stderr=subprocess.DEVNULL, timeout=harness.within_limit(60))
         subprocess.run(["wineserver", "-k"], **quiet)
         subprocess.run(["wineserver", "-w"], **quiet)
         # The server outlives this call: it must hold none of the test's pipes.
@@ -121,7 +121,7 @@ class WineWindowTest(unittest.TestCase):
         self.assertEqual(pixel(shot, x + width - 5, bottom - status_height - 5), "000000")
         self.assertNotEqual(colours(shot, x + 20, y + 20, 500, 60) - {"000000"}, set(), "the page message")
 
-        code, took = self.session.close_as_window_manager(window, lambda: process.wait(10))
+        code, took = self.session.close_as_window_manager(window, lambda: process.wait(harness.within_limit(10)))
         self.assertEqual(code, 0)
         self.assertLess(took, 1.0)
         print("%s: closed in %.0f ms" % (shot_name, took * 1000))
@@ -150,7 +150,8 @@ class WineWindowTest(unittest.TestCase):
     def set_dpi(self, dpi):
         done = subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                                "REG_DWORD", "/d", str(dpi), "/f"], env=self.session.env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=harness.within_limit(60))
         self.assertEqual(done.returncode, 0)
 
 

@@ -287,6 +287,11 @@ HRESULT TFakeView::add_FrameNavigationStarting(ICoreWebView2NavigationStartingEv
   return Keep(OnFrameNavigation, handler, token);
 }
 
+HRESULT TFakeView::add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                           EventRegistrationToken* token) {
+  return Keep(OnNavigationCompleted, handler, token);
+}
+
 HRESULT TFakeView::add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                           EventRegistrationToken* token) {
   return Keep(OnNewWindow, handler, token);
@@ -316,6 +321,10 @@ bool TFakeView::StartNavigation(const std::wstring& uri, bool byUser, bool inFra
   auto& handler = inFrame ? OnFrameNavigation : OnNavigation;
   if (handler) handler->Invoke(this, args.Get());
   return args->Cancelled;
+}
+
+void TFakeView::CompleteNavigation() {
+  if (OnNavigationCompleted) OnNavigationCompleted->Invoke(this, nullptr);
 }
 
 bool TFakeView::RequestNewWindow(const std::wstring& uri, bool byUser) {

@@ -106,6 +106,7 @@ class TFakeView final : public TFake<TStubICoreWebView2_4> {
   TComPtr<TFakeSettings> Settings = MakeFake<TFakeSettings>();
   TComPtr<ICoreWebView2WebMessageReceivedEventHandler> OnWebMessage;
   TComPtr<ICoreWebView2NavigationStartingEventHandler> OnNavigation, OnFrameNavigation;
+  TComPtr<ICoreWebView2NavigationCompletedEventHandler> OnNavigationCompleted;
   TComPtr<ICoreWebView2NewWindowRequestedEventHandler> OnNewWindow;
   TComPtr<ICoreWebView2PermissionRequestedEventHandler> OnPermission;
   TComPtr<ICoreWebView2ProcessFailedEventHandler> OnProcessFailed;
@@ -122,6 +123,8 @@ class TFakeView final : public TFake<TStubICoreWebView2_4> {
                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                         EventRegistrationToken* token) override;
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                    EventRegistrationToken* token) override;
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
@@ -138,6 +141,9 @@ class TFakeView final : public TFake<TStubICoreWebView2_4> {
   // A navigation starts, in the top document or in a frame; true when the
   // control cancelled it.
   bool StartNavigation(const std::wstring& uri, bool byUser, bool inFrame = false);
+  // The top document's navigation completed (the control reads nothing of
+  // how it went).
+  void CompleteNavigation();
   // The page asks for a new window; true when the control handled it
   // without giving one.
   bool RequestNewWindow(const std::wstring& uri, bool byUser);
