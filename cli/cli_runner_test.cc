@@ -408,18 +408,6 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   EXPECT_EQ(wrong.Text(), "");
 }
 
-#ifndef _WIN32
-TEST(CliRunner, NoDescriptorLeaks) {
-  const int before = OpenDescriptors();
-  TCliRunner runner(kTool, fs::current_path().string());
-  TCliRunner missing(kTool + ".missing", fs::current_path().string());
-  std::string output;
-  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(runner.Run("out:x", output));
-  for (int i = 0; i < 100; ++i) ASSERT_FALSE(missing.Run("out:x", output));
-  EXPECT_EQ(OpenDescriptors(), before);
-  ExpectNoChildren();
-}
-
 // Waits, without a time bound a loaded machine could break, until `done`.
 template <typename Done>
 bool EventuallyTrue(Done done, double seconds = 60) {
@@ -438,25 +426,42 @@ bool EventuallyTrue(Done done, double seconds = 60) {
 TEST(CliRunner, GrandchildHoldsThePipe) {
   TTempDir temp;
   const std::string marker = (temp.Path() / "helper-finished").string();
+#ifndef _WIN32
   const int before = OpenDescriptors();
-  const TCall call = Call("grandchild:4000:" + marker + " line:parent");
+#endif
+  const TCall call = Call("grandchild:6000:" + marker + " line:parent");
   EXPECT_TRUE(call.Ok);
   EXPECT_EQ(call.Output, "parent\n");
   // The grace after the tool's end is a quarter of a second; a call held by
-  // the helper would take its four seconds.
-  EXPECT_LT(call.Seconds, 3.0);
+  // the helper would take its six seconds (under Wine each start alone can
+  // take most of a second).
+  EXPECT_LT(call.Seconds, 4.0);
   ExpectNoChildren();
   EXPECT_FALSE(fs::exists(marker)) << "the helper ended before the call";
   EXPECT_TRUE(EventuallyTrue([&] { return fs::exists(marker); })) << "the helper died at its write";
+#ifndef _WIN32
   // Its pipe is closed once the helper has let go of it.
   EXPECT_TRUE(EventuallyTrue([&] { return OpenDescriptors() == before; }));
+#endif
 }
 
+#ifndef _WIN32  // a process start under Wine alone takes longer than the grace
 // Output that a helper writes soon after the tool's end still arrives.
 TEST(CliRunner, OutputJustAfterTheToolsEndArrives) {
   const TCall call = Call("grandchild:50 line:parent");
   EXPECT_TRUE(call.Ok);
   EXPECT_EQ(call.Output, "parent\ngrandchild done\n");
+  ExpectNoChildren();
+}
+
+TEST(CliRunner, NoDescriptorLeaks) {
+  const int before = OpenDescriptors();
+  TCliRunner runner(kTool, fs::current_path().string());
+  TCliRunner missing(kTool + ".missing", fs::current_path().string());
+  std::string output;
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(runner.Run("out:x", output));
+  for (int i = 0; i < 100; ++i) ASSERT_FALSE(missing.Run("out:x", output));
+  EXPECT_EQ(OpenDescriptors(), before);
   ExpectNoChildren();
 }
 

@@ -17,7 +17,8 @@
 //                  output and error, waits MS milliseconds, writes
 //                  "grandchild done\n", creates PATH if given (so a test sees
 //                  that the write did not end it) and ends; this process goes
-//                  on at once (POSIX only)
+//                  on at once (on Windows the helper is this program started
+//                  again with the handles inherited)
 //   close          close standard output and error (the steps after it may
 //                  only sleep, touch or exit)
 //   fds            print the open descriptors, "fds: 0 1 2\n" (POSIX only)
@@ -36,6 +37,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -115,7 +117,30 @@ void Touch(const std::string& path) {
 
 #ifdef _WIN32
 [[noreturn]] void PosixOnly(std::string_view step) { Fail(std::string(step) + ": POSIX only"); }
-void Grandchild(std::string_view) { PosixOnly("grandchild"); }
+// Starts this program again as the helper, holding the same standard output
+// and error (inherited handles), with the steps that make up its work.
+void Grandchild(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  const long ms = Number(value.substr(0, colon));
+  std::string steps = "sleep:" + std::to_string(ms) + " \"line:grandchild done\"";
+  if (colon != std::string_view::npos) steps += " \"touch:" + std::string(value.substr(colon + 1)) + "\"";
+  char self[MAX_PATH];
+  if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) Fail("no program path");
+  std::string commandLine = "\"" + std::string(self) + "\" " + steps;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process)) {
+    Fail("cannot start the helper");
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
 void Descriptors() { PosixOnly("fds"); }
 void Terminal() { PosixOnly("tty"); }
 void Signals() { PosixOnly("signals"); }
