@@ -9,34 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
-#include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "cli/kept_outputs.h"
 #include "cli/output_keeper.h"
 
 namespace brenwick {
 namespace {
-
-struct TKept {
-  std::mutex Lock;
-  std::set<int> Ends;
-  bool HandedOver = false;
-};
-
-// Leaked on purpose: detached workers may still use it while the process
-// ends, after static destructors would have run.
-TKept& Kept() {
-  static TKept* kept = new TKept;
-  return *kept;
-}
-
-void Forget(int end) {
-  std::lock_guard<std::mutex> lock(Kept().Lock);
-  Kept().Ends.erase(end);
-}
 
 // Reads `end` (which may be non-blocking) to its end and throws the bytes
 // away.
@@ -89,57 +68,37 @@ void ReadAway(int end) {
 
 }  // namespace
 
-bool KeepOutput(TOutputEnd AEnd) {
-  std::lock_guard<std::mutex> lock(Kept().Lock);
-  if (Kept().HandedOver) return false;
-  Kept().Ends.insert(AEnd);
-  return true;
-}
-
-void ReleaseOutput(TOutputEnd AEnd) { Forget(AEnd); }
-
 void DrainOutput(TOutputEnd AEnd, std::intptr_t AProcess) {
   const auto close = [AEnd, AProcess] {
-    Forget(AEnd);
+    ReleaseOutput(AEnd);
     ::close(AEnd);
     if (AProcess > 0) {
       while (::waitpid(static_cast<pid_t>(AProcess), nullptr, 0) < 0 && errno == EINTR) {
       }
     }
   };
-  try {
-    std::thread([AEnd, close] {
-      ReadAway(AEnd);
-      close();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to read it: closed now. A writer left may then fail, but the
-    // caller never waits for a helper that does not end.
-    close();
-  }
+  ReadInBackground([AEnd] { ReadAway(AEnd); }, close);
 }
 
 void HandOverOutputsAtExit() {
-  std::lock_guard<std::mutex> lock(Kept().Lock);
-  if (Kept().HandedOver) return;
-  Kept().HandedOver = true;
-  if (Kept().Ends.empty()) return;
-  // Everything the child needs is made before the fork: after it, in a
-  // process of many threads, only async-signal-safe calls are allowed.
-  const std::vector<int> ends(Kept().Ends.begin(), Kept().Ends.end());  // ascending
-  std::vector<pollfd> polled(ends.size());
-  const long openMax = std::max(::sysconf(_SC_OPEN_MAX), 1024L);
-  // Twice forked, so the reader is nobody's child here: it is never a zombie
-  // of this process, and it outlives it.
-  const pid_t middle = ::fork();
-  if (middle == 0) {
-    if (::fork() == 0) DrainerProcess(ends, polled, openMax);
-    ::_exit(0);
-  }
-  if (middle > 0) {
-    while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+  HandOverKeptOutputs([](const std::vector<int>& ends) {
+    if (ends.empty()) return;
+    // Everything the child needs is made before the fork: after it, in a
+    // process of many threads, only async-signal-safe calls are allowed.
+    std::vector<pollfd> polled(ends.size());
+    const long openMax = std::max(::sysconf(_SC_OPEN_MAX), 1024L);
+    // Twice forked, so the reader is nobody's child here: it is never a
+    // zombie of this process, and it outlives it.
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+      if (::fork() == 0) DrainerProcess(ends, polled, openMax);
+      ::_exit(0);
     }
-  }
+    if (middle > 0) {
+      while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  });
 }
 
 }  // namespace brenwick

@@ -4,27 +4,12 @@
 // ship): a tool still running then finds its later writes failing.
 #include <windows.h>
 
-#include <mutex>
-#include <set>
-#include <system_error>
-#include <thread>
 
+#include "cli/kept_outputs.h"
 #include "cli/output_keeper.h"
 
 namespace brenwick {
 namespace {
-
-struct TKept {
-  std::mutex Lock;
-  std::set<HANDLE> Ends;
-  bool HandedOver = false;
-};
-
-// Leaked on purpose: detached workers may still use it while the process ends.
-TKept& Kept() {
-  static TKept* kept = new TKept;
-  return *kept;
-}
 
 // Reads the overlapped pipe `end` to its end and throws the bytes away.
 void ReadAway(HANDLE end) {
@@ -45,18 +30,6 @@ void ReadAway(HANDLE end) {
 
 }  // namespace
 
-bool KeepOutput(TOutputEnd AEnd) {
-  std::lock_guard<std::mutex> lock(Kept().Lock);
-  if (Kept().HandedOver) return false;
-  Kept().Ends.insert(AEnd);
-  return true;
-}
-
-void ReleaseOutput(TOutputEnd AEnd) {
-  std::lock_guard<std::mutex> lock(Kept().Lock);
-  Kept().Ends.erase(AEnd);
-}
-
 void DrainOutput(TOutputEnd AEnd, std::intptr_t AProcess) {
   const auto close = [AEnd, AProcess] {
     ReleaseOutput(AEnd);
@@ -66,19 +39,11 @@ void DrainOutput(TOutputEnd AEnd, std::intptr_t AProcess) {
       CloseHandle(reinterpret_cast<HANDLE>(AProcess));
     }
   };
-  try {
-    std::thread([AEnd, close] {
-      ReadAway(AEnd);
-      close();
-    }).detach();
-  } catch (const std::system_error&) {
-    close();  // as on POSIX: never a wait for a helper that does not end
-  }
+  ReadInBackground([AEnd] { ReadAway(AEnd); }, close);
 }
 
 void HandOverOutputsAtExit() {
-  std::lock_guard<std::mutex> lock(Kept().Lock);
-  Kept().HandedOver = true;
+  HandOverKeptOutputs([](const std::vector<HANDLE>&) {});
 }
 
 }  // namespace brenwick
