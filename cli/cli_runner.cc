@@ -17,6 +17,9 @@ bool TCliRunner::RunStreaming(const std::string& AArgs, const ProgressProc& AOnP
   // short (a commit message cut in half), and the tool would run with a value
   // nobody gave. Such a text is refused whole; nothing starts.
   if (AArgs.find('\0') != std::string::npos) return false;
+  // No path, no tool: an empty path must not become the working folder or a
+  // bare name looked up there.
+  if (FExePath.empty()) return false;
   return RunTool(AArgs, AOnProgress, AOutput);
 }
 

@@ -8,6 +8,9 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -405,7 +408,52 @@ TEST(CliRunner, SlowNeighbourDoesNotDelayACall) {
   EXPECT_EQ(wrong.Text(), "");
 }
 
+// Waits, without a time bound a loaded machine could break, until `done`.
+template <typename Done>
+bool EventuallyTrue(Done done, double seconds = 60) {
+  const auto start = Clock::now();
+  while (!done()) {
+    if (SecondsSince(start) > seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A background process that the tool leaves behind, holding the pipe open,
+// does not hold the call: the call ends shortly after the tool, with what the
+// tool wrote, and the tool is reaped. The helper is not harmed either: its
+// later write still finds a reader, and it goes on to make its file.
+TEST(CliRunner, GrandchildHoldsThePipe) {
+  TTempDir temp;
+  const std::string marker = (temp.Path() / "helper-finished").string();
 #ifndef _WIN32
+  const int before = OpenDescriptors();
+#endif
+  const TCall call = Call("grandchild:6000:" + marker + " line:parent");
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "parent\n");
+  // The grace after the tool's end is a quarter of a second; a call held by
+  // the helper would take its six seconds (under Wine each start alone can
+  // take most of a second).
+  EXPECT_LT(call.Seconds, 4.0);
+  ExpectNoChildren();
+  EXPECT_FALSE(fs::exists(marker)) << "the helper ended before the call";
+  EXPECT_TRUE(EventuallyTrue([&] { return fs::exists(marker); })) << "the helper died at its write";
+#ifndef _WIN32
+  // Its pipe is closed once the helper has let go of it.
+  EXPECT_TRUE(EventuallyTrue([&] { return OpenDescriptors() == before; }));
+#endif
+}
+
+#ifndef _WIN32  // a process start under Wine alone takes longer than the grace
+// Output that a helper writes soon after the tool's end still arrives.
+TEST(CliRunner, OutputJustAfterTheToolsEndArrives) {
+  const TCall call = Call("grandchild:50 line:parent");
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "parent\ngrandchild done\n");
+  ExpectNoChildren();
+}
+
 TEST(CliRunner, NoDescriptorLeaks) {
   const int before = OpenDescriptors();
   TCliRunner runner(kTool, fs::current_path().string());
@@ -417,30 +465,113 @@ TEST(CliRunner, NoDescriptorLeaks) {
   ExpectNoChildren();
 }
 
-// A background process that the tool leaves behind keeps the pipe open: the
-// call returns when the last holder closes it, here the grandchild, and the
-// output includes what it wrote. The tool itself is reaped all the same.
-TEST(CliRunner, GrandchildHoldsThePipe) {
-  const TCall call = Call("grandchild:1000 line:parent");
+// A tool that closes its output and goes on working: the call still waits
+// for its end, and the output stands as it was.
+TEST(CliRunner, NeverEndsBeforeTheTool) {
+  const TCall call = Call("line:closing close sleep:1000");
   EXPECT_TRUE(call.Ok);
-  EXPECT_EQ(call.Output, "parent\ngrandchild done\n");
+  EXPECT_EQ(call.Output, "closing\n");
   EXPECT_GE(call.Seconds, 0.9);
   ExpectNoChildren();
 }
 
-// A throwing progress procedure ends the call, but the child is still waited
-// for and the pipe closed.
+// A throwing progress procedure ends the call; the tool is not harmed: the
+// rest of its output is read in the background, its later write succeeds and
+// it finishes its work. Then the pipe is closed and the tool reaped.
 TEST(CliRunner, ThrowingProgressLeavesNothingBehind) {
+  TTempDir temp;
+  const std::string marker = (temp.Path() / "tool-finished").string();
   const int before = OpenDescriptors();
   TCliRunner runner(kTool, fs::current_path().string());
   std::string output;
   EXPECT_THROW(runner.RunStreaming(
-                   "out:a sleep:100 out:b",
+                   "out:a sleep:300 out:b touch:" + marker,
                    [](const std::string&) { throw std::runtime_error("stop"); }, output),
                std::runtime_error);
   EXPECT_EQ(output, "a");
-  EXPECT_EQ(OpenDescriptors(), before);
-  ExpectNoChildren();
+  EXPECT_TRUE(EventuallyTrue([&] { return fs::exists(marker); })) << "the tool died at its write";
+  EXPECT_TRUE(EventuallyTrue([&] { return OpenDescriptors() == before; }));
+  EXPECT_TRUE(EventuallyTrue([] { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }));
+}
+
+// The tool gets standard input, output and error and nothing else, also
+// where the program holds descriptors that are not close-on-exec (opened by
+// a library, or passed on by whoever started the program).
+TEST(CliRunner, ToolGetsOnlyTheStandardDescriptors) {
+  const int devNull = ::open("/dev/null", O_RDONLY);
+  int leakedPipe[2];
+  ASSERT_EQ(::pipe(leakedPipe), 0);
+  const int high = ::dup2(leakedPipe[0], 251);
+  ASSERT_GE(devNull, 0);
+  ASSERT_EQ(high, 251);
+  const TCall call = Call("fds");
+  ::close(devNull);
+  ::close(leakedPipe[0]);
+  ::close(leakedPipe[1]);
+  ::close(high);
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "fds: 0 1 2\n");
+}
+
+// Every signal starts at its default handling and none is blocked, however
+// the program was started (under nohup, as a background job of a script)
+// and whatever the calling thread blocks.
+TEST(CliRunner, ToolStartsWithDefaultSignals) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved[4];
+  const int ignored[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE};
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(::sigaction(ignored[i], &ignore, &saved[i]), 0);
+  sigset_t block;
+  sigset_t savedMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  sigaddset(&block, SIGTERM);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &block, &savedMask), 0);
+  const TCall call = Call("signals");
+  ::pthread_sigmask(SIG_SETMASK, &savedMask, nullptr);
+  for (int i = 0; i < 4; ++i) ::sigaction(ignored[i], &saved[i], nullptr);
+  EXPECT_TRUE(call.Ok);
+  EXPECT_EQ(call.Output, "ignored:\nblocked:\n");
+}
+
+// Started from a terminal, the program's tool has no controlling terminal:
+// a prompt (git asking for a password) cannot open /dev/tty and wait there
+// unseen. A child of the test takes a pseudo-terminal as its controlling
+// terminal, checks that it can open /dev/tty itself, and runs the tool.
+TEST(CliRunner, ToolHasNoControllingTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::string text;
+    const int slave = ::setsid() < 0 ? -1 : ::open(terminal.c_str(), O_RDWR);  // becomes the terminal
+    const int tty = ::open("/dev/tty", O_RDWR);
+    if (slave < 0 || tty < 0) {
+      text = "no terminal for the test";
+    } else {
+      std::string output;
+      TCliRunner(kTool, "/").Run("tty", output);
+      text = output;
+    }
+    if (::write(report[1], text.data(), text.size()) < 0) std::_Exit(1);
+    std::_Exit(0);
+  }
+  ::close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  ::close(master);
+  EXPECT_EQ(text, "tty: none\n");
 }
 #endif
 

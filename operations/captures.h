@@ -14,14 +14,26 @@
 
 namespace brenwick {
 
+// What an operation owes when its worker or one of its completions fails
+// (throws): the status line says so, and the page gets the answer it waits
+// for, if it waits for one. Runs on the user-interface thread with the
+// failure's text.
+using TFailureReport = std::function<void(TBrenwickFrame& AFrame, const std::string& AReason)>;
+
+// The report of an operation that owes the page nothing:
+// "  <AWhat> failed: an internal error ended it (<reason>)".
+TFailureReport StatusFailure(std::string AWhat);
+
 // What a worker holds of the frame: the runner (kept alive by the worker),
 // the queue, and a weak link through which a completion finds the frame on
-// the user-interface thread, or finds it gone.
+// the user-interface thread, or finds it gone; and the operation's failure
+// report, which its start phase sets.
 struct TFrameLink {
   std::weak_ptr<TBrenwickFrame*> Frame;
   std::shared_ptr<ICliRunner> Cli;
   TUiQueue* Queue = nullptr;
   TBrenwickFrame::WorkerStarter StartWorker;
+  TFailureReport OnFailure = nullptr;
 };
 
 // One per call of an operation, made by its start phase.
@@ -57,7 +69,8 @@ struct TProgressCapture {
 
 // Starts `body` on a worker of its own. A thread that cannot be created
 // starts nothing: the start text stays and no completion comes. A failure
-// escaping the body ends that worker quietly, without a completion.
+// escaping the body ends the operation with a completion that runs the
+// link's failure report, queued after whatever the body queued before.
 void StartWorker(const TFrameLink& ALink, std::function<void()> ABody);
 
 // A clone's progress procedure: after each piece of output it queues a
@@ -66,7 +79,9 @@ void StartWorker(const TFrameLink& ALink, std::function<void()> ABody);
 ProgressProc CloneProgressProc(const TFrameLink& ALink, std::shared_ptr<const TCompletionCapture> ACompletion);
 
 // Queues `apply` to the user-interface thread; it runs there only while the
-// frame still exists.
+// frame still exists. Should it throw, the link's failure report runs, and
+// the failure then passes on to the queue (which reports it in its own way
+// and goes on with the later entries).
 void QueueToFrame(const TFrameLink& ALink, std::function<void(TBrenwickFrame&)> AApply);
 
 }  // namespace brenwick

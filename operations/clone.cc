@@ -28,6 +28,7 @@ ProgressProc CloneProgressProc(const TFrameLink& ALink, std::shared_ptr<const TC
 void TBrenwickFrame::CloneWorkspace(const std::string& AWorkspaceId) {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("clone");
   op->AWorkspaceId = AWorkspaceId;
   if (!FCli) return;
   // As in RefreshStatus: such an id would reach the tool as an option.

@@ -11,6 +11,7 @@ namespace brenwick {
 void TBrenwickFrame::ShowDiff() {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("diff");
   if (!FCli) return;
   SetStatus("  skelmar workspace diff --json ...");
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {

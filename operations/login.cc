@@ -13,6 +13,7 @@ namespace brenwick {
 void TBrenwickFrame::DoLogin(const std::string& AToken) {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("login");
   op->AToken = AToken;
   if (!FCli) return;
   SetStatus("  skelmar login ...");

@@ -1,8 +1,8 @@
 // RunNodeAction: any further workspace command of the tool, answered to the
 // page with a result message. The page marks the node's button busy until
 // that message comes, so every way out of the operation posts one: "ok" is
-// true when the tool ran, false when it could not be started or the action
-// was refused.
+// true when the tool ran, false when it could not be started, the action
+// was refused, or the operation failed.
 #include <memory>
 #include <string>
 
@@ -29,6 +29,14 @@ void TBrenwickFrame::RunNodeAction(const std::string& AAction, const std::string
   op->Link = Link();
   op->AAction = AAction;
   op->ANode = ANode;
+  // A worker or a completion that fails still answers the page, with "ok"
+  // false, so the node's button does not stay busy for ever.
+  op->Link.OnFailure = [AAction, ANode](TBrenwickFrame& frame, const std::string& reason) {
+    // The answer first: it is what the page waits for, also where the
+    // status line is what failed.
+    frame.PostToPage(ResultMessage(ANode, AAction, false));
+    frame.SetStatus("  " + AAction + "(" + ANode + ")  ->  failed: an internal error ended it (" + reason + ")");
+  };
   if (!FCli) {
     SetStatus(NotFoundText());
     PostToPage(ResultMessage(ANode, AAction, false));

@@ -45,6 +45,7 @@ void RunUpdate(const std::shared_ptr<const TOperationCapture>& AOp, std::string 
 void TBrenwickFrame::PullWorkspace() {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("pull");
   if (!FCli) return;
   SetStatus(kPull.Start);
   RunUpdate(op, "workspace update", kPull);
@@ -53,6 +54,7 @@ void TBrenwickFrame::PullWorkspace() {
 void TBrenwickFrame::CommitWorkspace(const std::string& AMessage) {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("commit");
   op->AMessage = AMessage;
   if (!FCli) return;
   SetStatus(kCommit.Start);

@@ -15,6 +15,7 @@ namespace brenwick {
 void TBrenwickFrame::RefreshStatus(const std::string& AWorkspaceId) {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("status refresh");
   op->AWorkspaceId = AWorkspaceId;
   if (!FCli) return;
   // The id comes from the tool's list through the page; one that starts with

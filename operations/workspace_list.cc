@@ -20,6 +20,7 @@ namespace {
 void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = ALink;
+  op->Link.OnFailure = StatusFailure("status sweep");
   op->AIds = AIds;
   if (!ALink.Cli || AIds.empty()) return;
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
@@ -52,6 +53,7 @@ void StartSweep(const TFrameLink& ALink, const std::vector<std::string>& AIds) {
 void TBrenwickFrame::LoadWorkspaces() {
   auto op = std::make_shared<TOperationCapture>();
   op->Link = Link();
+  op->Link.OnFailure = StatusFailure("workspace list");
   if (!FCli) return;
   StartWorker(op->Link, [op = std::shared_ptr<const TOperationCapture>(op)] {
     auto done = std::make_shared<TCompletionCapture>(op);

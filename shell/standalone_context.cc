@@ -48,13 +48,17 @@ std::string ProgramFolder() {
 #endif
 }
 
-TStandaloneContext::TStandaloneContext(std::string AWorkspace, std::string AUrl)
-    : FWorkspace(std::move(AWorkspace)), FUrl(std::move(AUrl)) {}
+TStandaloneContext::TStandaloneContext(std::string AWorkspace, std::string AUrl,
+                                       std::function<std::string()> AProgramFolder)
+    : FWorkspace(std::move(AWorkspace)), FUrl(std::move(AUrl)), FProgramFolder(std::move(AProgramFolder)) {}
 
 std::string TStandaloneContext::WorkspacePath() { return FWorkspace; }
 
 std::string TStandaloneContext::ViewUrl() { return FUrl; }
 
-std::string TStandaloneContext::CliPath() { return ProgramFolder() + kCliFileName; }
+std::string TStandaloneContext::CliPath() {
+  const std::string folder = FProgramFolder();
+  return folder.empty() ? std::string() : folder + kCliFileName;
+}
 
 }  // namespace brenwick

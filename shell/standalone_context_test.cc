@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "cli/cli_name.h"
+#include "operations/testing/frame_harness.h"
 
 namespace brenwick {
 namespace {
@@ -28,6 +29,37 @@ TEST(StandaloneContext, KeepsItsValuesAndFindsTheToolNextToTheProgram) {
   EXPECT_EQ(ProgramFolder(), folder);
   EXPECT_EQ(context.CliPath(), folder + kCliFileName);
   EXPECT_EQ(context.CliPath(), context.CliPath());
+}
+
+// Without the program's folder there is no tool path, and no tool runs: a
+// bare name would be looked for in the workspace, a cloned repository.
+TEST(StandaloneContext, NoProgramFolderNoToolRuns) {
+  TStandaloneContext context("/start dir", "", [] { return std::string(); });
+  EXPECT_EQ(context.CliPath(), "");
+
+  testing::THarnessOptions options;
+  options.Activate = false;
+  testing::TFrameHarness h({}, options);
+  bool runnerMade = false;
+  h.Frame = std::make_unique<TBrenwickFrame>(
+      h.Browser, h.Status, TUiQueue::Process(),
+      TBrenwickFrame::THooks{[&](const std::string&, const std::string&) -> std::shared_ptr<ICliRunner> {
+                               runnerMade = true;
+                               return nullptr;
+                             },
+                             nullptr});
+  h.Frame->SetContext(
+      std::make_shared<TStandaloneContext>(testing::WorkspaceFolder(), "", [] { return std::string(); }));
+  h.Frame->Activate();
+  EXPECT_FALSE(runnerMade);
+  EXPECT_EQ(h.Frame->Cli(), nullptr);
+  h.Frame->RunNodeAction("Build", "n1");
+  h.Frame->RefreshStatus("");
+  EXPECT_EQ(h.Log.With("post:"),
+            std::vector<std::string>{"{\"type\":\"result\",\"node\":\"n1\",\"action\":\"Build\",\"ok\":false}"});
+  EXPECT_EQ(h.Log.LastStatus(), std::string("  ") + kCliFileName + " not found next to the app");
+  h.Settle();
+  EXPECT_TRUE(h.Calls().empty());
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ void TBrenwickFrame::Activate() {
   if (!FContext) return;
   const std::string exePath = FContext->CliPath();
   const std::string workDir = FContext->WorkspacePath();
-  FCli = FHooks.CreateRunner ? FHooks.CreateRunner(exePath, workDir)
-                             : std::make_shared<TCliRunner>(exePath, workDir);
+  // No tool path (the program's folder is unknown): no runner, so every
+  // operation reports the tool as not found and nothing runs.
+  if (!exePath.empty()) {
+    FCli = FHooks.CreateRunner ? FHooks.CreateRunner(exePath, workDir)
+                               : std::make_shared<TCliRunner>(exePath, workDir);
+  }
   const TBrowserDataFolder data = BrowserDataFolder();
   FEdge.SetUserDataFolder(data.Path);
   // The one time the user hears of it: the status line still reads "ready"

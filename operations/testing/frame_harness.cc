@@ -161,7 +161,9 @@ TFrameHarness::TFrameHarness(std::vector<TScenarioRule> rules, THarnessOptions o
   };
   std::string cli = SKELMAR_TESTTOOL_PATH;
   if (options.ToolMissing) cli = (std::filesystem::path(folders.Root) / "no-such-tool").string();
-  if (options.Backend == TBackend::InProcess) {
+  if (options.Runner) {
+    hooks.CreateRunner = [runner = options.Runner](const std::string&, const std::string&) { return runner; };
+  } else if (options.Backend == TBackend::InProcess) {
     FInProcess = std::make_shared<TScenarioRunner>(std::move(rules), folders.Workspace, options.ToolMissing);
     hooks.CreateRunner = [runner = FInProcess](const std::string&, const std::string&) { return runner; };
   }

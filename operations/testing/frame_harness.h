@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,15 @@ class TRecordingBrowser final : public IBrowserControl {
   void Navigate(const std::string& address) override { FLog.Events.push_back("navigate:" + address); }
   void ExecuteScript(const std::string& script) override { FLog.Events.push_back("script:" + script); }
   bool HasWebView() const override { return WebView; }
-  void PostWebMessageAsString(const std::string& message) override { FLog.Events.push_back("post:" + message); }
+  void PostWebMessageAsString(const std::string& message) override {
+    if (FailPosts > 0) {
+      --FailPosts;
+      throw std::runtime_error("the post failed");
+    }
+    FLog.Events.push_back("post:" + message);
+  }
   bool WebView = true;
+  int FailPosts = 0;  // how many posts from now on throw instead
 
  private:
   TEventLog& FLog;
@@ -107,6 +115,7 @@ struct THarnessOptions {
   bool Activate = true;
   bool ToolMissing = false;
   TBackend Backend = DefaultBackend();
+  std::shared_ptr<ICliRunner> Runner = nullptr;  // when set, the frame's runner in place of the backend
 };
 
 class TFrameHarness {

@@ -3,6 +3,7 @@
 // program, the workspace is the current directory.
 #include <gtk/gtk.h>
 
+#include "cli/output_keeper.h"
 #include "operations/ui_queue.h"
 #include "shell/gtk/host_form.h"
 #include "shell/gtk/ui_queue_source.h"
@@ -23,5 +24,9 @@ int main() {
   auto* form = new brenwick::THostForm();
   form->Show();
   gtk_main();
+  // Tools still running go on without the program: their output is read to
+  // its end by a process of its own, so no write of theirs meets a pipe
+  // without a reader.
+  brenwick::HandOverOutputsAtExit();
   return 0;
 }

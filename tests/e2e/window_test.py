@@ -62,14 +62,14 @@ class Host:
     """skelmar-ide copied into `app_dir` with `page` as its page and the test
     tool as its `skelmar`, started in `workspace`."""
 
-    def __init__(self, session, page, rules, app_name="app dir #1 %41 ?x \u00e4"):
+    def __init__(self, session, page, rules, app_name="app dir #1 %41 ?x \u00e4", tool=None):
         self.session = session
         self.app_dir = session.path(app_name)
         self.workspace = session.path("work space")
         os.makedirs(self.app_dir)
         os.makedirs(self.workspace)
         shutil.copy(harness.build_path("bin", "skelmar-ide"), self.app_dir)
-        shutil.copy(harness.build_path("tests", "skelmar_testtool"), os.path.join(self.app_dir, "skelmar"))
+        shutil.copy(tool or harness.build_path("tests", "skelmar_testtool"), os.path.join(self.app_dir, "skelmar"))
         shutil.copy(page, os.path.join(self.app_dir, "workspace-graph.html"))
         self.status = session.path("status.txt")
         self.log = session.path("tool.log")
@@ -245,28 +245,39 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(os.stat(data).st_mode & 0o777, 0o700)
         self.assertTrue(os.listdir(data), "the browser uses its data folder")
 
-    def test_closing_while_a_clone_runs_ends_the_program_at_once(self):
-        rules = [("workspace clone", 0, 0, "[1/9] fetch\n" + PIECE + "[2/9] more\n" + PIECE + "Summary: late\n")]
-        rules = [(p, 8000 if p == "workspace clone" else d, s, r) for p, d, s, r in rules]
+    def test_closing_while_a_clone_runs_ends_the_program_at_once_and_the_clone_finishes(self):
+        # The clone's tool writes its first line, waits until the program has
+        # ended, then writes again and only then marks itself finished. With
+        # `set -e`, a write that fails (no reader: EPIPE) ends it before the
+        # mark, and SIGPIPE would kill it there.
+        finished = self.session.path("clone-finished")
+        tool = self.session.path("clone-tool.sh")
+        with open(tool, "w") as f:
+            f.write("#!/bin/sh\nset -e\n"
+                    "echo '[1/2] fetch'\n"
+                    "while kill -0 \"$PPID\" 2>/dev/null; do sleep 0.1; done\n"
+                    "echo '[2/2] checkout'\n"
+                    "echo 'Summary: late'\n"
+                    ": > '%s'\n" % finished)
+        os.chmod(tool, 0o755)
         page = self.session.path("clone.html")
         with open(page, "w") as f:
             f.write("<!doctype html><title>clone</title><script>"
                     "window.chrome.webview.postMessage('{\"action\":\"clone-workspace\",\"node\":\"big\"}')"
                     "</script>")
-        self.host = Host(self.session, page, rules)
+        self.host = Host(self.session, page, [], tool=tool)
         window = self.host.window()
-        self.host.wait_for_call(lambda a: a == ["workspace", "clone", "big"])
-        wait_until(lambda: "  cloning workspace big ..." in self.host.statuses(), 30, "the clone's start")
-        time.sleep(0.3)
+        wait_until(lambda: "  cloning: [1/2] fetch" in self.host.statuses(), 30, "the clone's first line")
         status, took = self.session.close_as_window_manager(window, lambda: self.host.process.wait(10))
         self.assertEqual(status, 0)
         self.assertLess(took, 1.0)
-        self.assertNotIn("  Summary: late", self.host.statuses())
         print("closed in %.0f ms" % (took * 1000))
-        # The tool goes on, without a reader.
-        tool = processes_running([os.path.join(self.host.app_dir, "skelmar"), "workspace", "clone", "big"])
-        self.assertEqual(len(tool), 1, "the clone's tool still runs")
-        os.kill(tool[0], 15)
+        # The tool goes on without the program and finishes its work: what it
+        # writes after the close finds a reader.
+        wait_until(lambda: os.path.exists(finished), 30, "the clone's tool to finish")
+        argv = ["/bin/sh", os.path.join(self.host.app_dir, "skelmar"), "workspace", "clone", "big"]
+        wait_until(lambda: not processes_running(argv), 30, "the clone's tool to end")
+        self.assertNotIn("  Summary: late", self.host.statuses())
 
 
 if __name__ == "__main__":

@@ -13,9 +13,19 @@
 //   cwd            print the working folder and a line feed
 //   stdin          read standard input to its end, print "stdin: N bytes\n"
 //                  (or "stdin: error\n")
-//   grandchild:MS  leave a background process that holds standard output and
-//                  error, waits MS milliseconds, writes "grandchild done\n"
-//                  and ends; this process goes on at once (POSIX only)
+//   grandchild:MS[:PATH]  leave a background process that holds standard
+//                  output and error, waits MS milliseconds, writes
+//                  "grandchild done\n", creates PATH if given (so a test sees
+//                  that the write did not end it) and ends; this process goes
+//                  on at once (on Windows the helper is this program started
+//                  again with the handles inherited)
+//   close          close standard output and error (the steps after it may
+//                  only sleep, touch or exit)
+//   fds            print the open descriptors, "fds: 0 1 2\n" (POSIX only)
+//   tty            print "tty: none\n" when /dev/tty cannot be opened (no
+//                  controlling terminal), else "tty: open\n" (POSIX only)
+//   signals        print the ignored signals and the blocked ones,
+//                  "ignored: 1 13\nblocked: 10\n" (POSIX only)
 //   big:MIB        write MIB mebibytes of 64-byte text lines, 64 KiB per write
 //   touch:PATH     create the file PATH (empty), so a test sees that it ran
 //   exit:N         end at once with status N
@@ -27,6 +37,14 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <vector>
 #endif
 
 #include <cerrno>
@@ -89,18 +107,90 @@ void Big(long mebibytes) {
   for (long i = 0; i < mebibytes * 16; ++i) WriteAll(STDOUT_FILENO, block);
 }
 
-void Grandchild([[maybe_unused]] long ms) {
+void Touch(const std::string& path) {
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fclose(file);
+  } else {
+    Fail("cannot create " + path);
+  }
+}
+
 #ifdef _WIN32
-  Fail("grandchild: POSIX only");
+[[noreturn]] void PosixOnly(std::string_view step) { Fail(std::string(step) + ": POSIX only"); }
+// Starts this program again as the helper, holding the same standard output
+// and error (inherited handles), with the steps that make up its work.
+void Grandchild(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  const long ms = Number(value.substr(0, colon));
+  std::string steps = "sleep:" + std::to_string(ms) + " \"line:grandchild done\"";
+  if (colon != std::string_view::npos) steps += " \"touch:" + std::string(value.substr(colon + 1)) + "\"";
+  char self[MAX_PATH];
+  if (GetModuleFileNameA(nullptr, self, MAX_PATH) == 0) Fail("no program path");
+  std::string commandLine = "\"" + std::string(self) + "\" " + steps;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &startup, &process)) {
+    Fail("cannot start the helper");
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+void Descriptors() { PosixOnly("fds"); }
+void Terminal() { PosixOnly("tty"); }
+void Signals() { PosixOnly("signals"); }
 #else
+void Grandchild(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  const long ms = Number(value.substr(0, colon));
+  const std::string marker = colon == std::string_view::npos ? "" : std::string(value.substr(colon + 1));
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork failed");
   if (pid > 0) return;
   Sleep(ms);
   WriteAll(STDOUT_FILENO, "grandchild done\n");
+  if (!marker.empty()) Touch(marker);
   std::_Exit(0);
-#endif
 }
+
+void Descriptors() {
+  std::vector<int> fds;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) Fail("cannot list /proc/self/fd");
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(dir)) fds.push_back(std::atoi(entry->d_name));
+  }
+  ::closedir(dir);
+  std::sort(fds.begin(), fds.end());
+  std::string text = "fds:";
+  for (int fd : fds) text += " " + std::to_string(fd);
+  WriteAll(STDOUT_FILENO, text + "\n");
+}
+
+void Terminal() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+  WriteAll(STDOUT_FILENO, fd >= 0 ? "tty: open\n" : "tty: none\n");
+}
+
+void Signals() {
+  sigset_t blocked;
+  ::sigprocmask(SIG_SETMASK, nullptr, &blocked);
+  std::string ignored = "ignored:";
+  std::string mask = "blocked:";
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (::sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ignored += " " + std::to_string(sig);
+    if (::sigismember(&blocked, sig) == 1) mask += " " + std::to_string(sig);
+  }
+  WriteAll(STDOUT_FILENO, ignored + "\n" + mask + "\n");
+}
+#endif
 
 void ReadStdin() {
   char buffer[4096];
@@ -140,15 +230,20 @@ int RunSteps(int count, char** steps) {
     } else if (name == "stdin") {
       ReadStdin();
     } else if (name == "grandchild") {
-      Grandchild(Number(value));
+      Grandchild(value);
+    } else if (name == "close") {
+      ::close(STDOUT_FILENO);
+      ::close(STDERR_FILENO);
+    } else if (name == "fds") {
+      Descriptors();
+    } else if (name == "tty") {
+      Terminal();
+    } else if (name == "signals") {
+      Signals();
     } else if (name == "big") {
       Big(Number(value));
     } else if (name == "touch") {
-      if (std::FILE* file = std::fopen(std::string(value).c_str(), "wb")) {
-        std::fclose(file);
-      } else {
-        Fail("cannot create " + std::string(value));
-      }
+      Touch(std::string(value));
     } else if (name == "exit") {
       return static_cast<int>(Number(value));
     } else {
