@@ -10,16 +10,15 @@ export const NODE_H = 58;
 
 /**
  * The edges a graph's deps make, as node indices, and the node keys in order. Edges run
- * from a node to each of its dependencies in the graph (named by id, or by key for a node
- * without an id); unknown dependencies, repeats and self references are left out.
+ * from a node to each of its dependencies in the graph (named by id, or else by key);
+ * unknown dependencies, repeats and self references are left out.
  */
 export function graphShape(nodes) {
   const index = new Map(nodes.map((n, i) => [n.key, i]));
+  // Every id first: a key is looked up only where no node has that id.
   const byId = new Map();
-  nodes.forEach((n) => {
-    if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
-    if (!byId.has(n.key)) byId.set(n.key, n.key);
-  });
+  for (const n of nodes) if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
+  for (const n of nodes) if (!byId.has(n.key)) byId.set(n.key, n.key);
   const edges = [];
   const pairs = new Set();
   nodes.forEach((n, i) => {
