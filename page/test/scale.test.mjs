@@ -108,6 +108,53 @@ test('a 10 MB diff paints its first screen quickly and scrolls to its end', asyn
   await page.context().close();
 });
 
+test('a diff taller than the browser lets a page be: its end and every file are reached, by scrolling and by n and p', async () => {
+  // 22 files of 100,000 lines: 39.6 million pixels of rows, past what the browser draws.
+  const { page, problems } = await openPage(browser);
+  const files = 22;
+  await page.evaluate((count) => new Promise((done) => {
+    const patch = (f) => {
+      const lines = ['@@ -0,0 +1,100000 @@'];
+      for (let i = 0; i < 100000; i++) lines.push(`+f${f} line ${i}`);
+      return `${lines.join('\n')}\n`;
+    };
+    const diff = { files: Array.from({ length: count }, (_, f) => ({ path: `file${f}.txt`, status: 'added', patch: patch(f) })) };
+    window.addEventListener('skelmar:diff-painted', done, { once: true });
+    window.loadDiff(diff);
+  }), files);
+  const scroller = page.locator('#diff-scroller');
+  const rows = () => page.$$eval('#diff-scroller .row', (rs) => {
+    const view = document.getElementById('diff-scroller').getBoundingClientRect();
+    return rs.filter((r) => {
+      const b = r.getBoundingClientRect();
+      return b.top >= view.top - 1 && b.bottom <= view.bottom + 1;
+    }).map((r) => r.textContent);
+  });
+  await scroller.evaluate((s) => {
+    s.scrollTop = s.scrollHeight;
+  });
+  await frames(page);
+  const end = await rows();
+  assert.equal(end[end.length - 1], `+f${files - 1} line 99999`, 'the last line is in view at the end');
+  // From the top, n goes from file to file, each header at the top of the view, to the last.
+  await scroller.evaluate((s) => {
+    s.scrollTop = 0;
+  });
+  await frames(page);
+  await scroller.focus();
+  for (let f = 1; f < files; f++) {
+    await page.keyboard.press('n');
+    await frames(page);
+    const [top] = await rows();
+    assert.match(top, new RegExp(`^addedfile${f}\\.txt\\+100000`), `n reaches file ${f}`);
+  }
+  await page.keyboard.press('p');
+  await frames(page);
+  assert.match((await rows())[0], /^addedfile20\.txt/);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
 test('the security policy allows only the page itself and blocks a load from elsewhere', async () => {
   const { page, problems } = await openPage(browser);
   const csp = await page.locator('meta[http-equiv="Content-Security-Policy"]').getAttribute('content');
