@@ -61,6 +61,12 @@ export class GraphView {
     this.viewport = document.createElement('div');
     this.viewport.className = 'viewport';
     this.surface.appendChild(this.viewport);
+    // Says when the drawing is not the layered layout (the layout failed or took too long).
+    this.notice = document.createElement('p');
+    this.notice.className = 'graph-note';
+    this.notice.setAttribute('role', 'status');
+    this.notice.hidden = true;
+    host.appendChild(this.notice);
     this.edgeTiles = new TileLayer(this.viewport, 'edges', EDGE_MARGIN);
     this.edgeTiles.el.setAttribute('aria-hidden', 'true');
     this.nodeTiles = new TileLayer(this.viewport, 'nodes', BOX_MARGIN);
@@ -111,8 +117,11 @@ export class GraphView {
    * Replaces the drawing. The view moves so that `view.anchor` (from anchorFor) stays where it
    * was on screen, or stays as it was with `view.keep`, or else fits the graph. A large graph
    * is made in and near the view now and elsewhere in slices (`built` says when all of it is).
+   * `view.notice` says what is wrong with the layout, if anything.
    */
   draw(nodes, layout, view = {}) {
+    this.notice.textContent = view.notice || '';
+    this.notice.hidden = !view.notice;
     const hadFocus = this.surface.contains(document.activeElement) ? this.focusKey : null;
     const busy = new Map([...this.nodes].filter(([, item]) => item.busy).map(([k, item]) => [k, item.busy]));
     this.stopFilling();

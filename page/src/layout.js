@@ -3,7 +3,7 @@
 // page's thread by layout-engine.js).
 import { runLayout } from './layout-engine.js';
 
-export { warmUp } from './layout-engine.js';
+export { warmUp, cancelLayout } from './layout-engine.js';
 
 export const NODE_W = 190;
 export const NODE_H = 58;
@@ -88,4 +88,31 @@ export async function layoutGraph(nodes, shape = graphShape(nodes)) {
     edges.push({ from: nodes[r.edgeFrom[e]].key, to: nodes[r.edgeTo[e]].key, points });
   }
   return { positions, edges, width: r.width, height: r.height };
+}
+
+/**
+ * Positions for `nodes` without the layered layout: a grid in their order, each edge a straight
+ * line between its boxes' borders. What the page draws when the layout failed.
+ */
+export function plainLayout(nodes, shape = graphShape(nodes)) {
+  const GAP_X = 50;
+  const GAP_Y = 22;
+  const columns = Math.max(1, Math.ceil(Math.sqrt(nodes.length)));
+  const at = (i) => ({ x: 24 + (i % columns) * (NODE_W + GAP_X), y: 24 + Math.floor(i / columns) * (NODE_H + GAP_Y) });
+  const positions = new Map();
+  nodes.forEach((n, i) => positions.set(n.key, at(i)));
+  const edges = shape.edges.map(([i, j]) => ({ from: nodes[i].key, to: nodes[j].key, points: straight(at(i), at(j)) }));
+  const rows = Math.ceil(nodes.length / columns);
+  return { positions, edges, width: 48 + columns * (NODE_W + GAP_X) - GAP_X, height: 48 + rows * (NODE_H + GAP_Y) - GAP_Y };
+}
+
+/** The line between the middles of two boxes, from the border of the first to the border of the second. */
+function straight(a, b) {
+  const ax = a.x + NODE_W / 2;
+  const ay = a.y + NODE_H / 2;
+  const dx = b.x + NODE_W / 2 - ax;
+  const dy = b.y + NODE_H / 2 - ay;
+  // The share of the line inside a box: where it meets the nearer of the box's sides.
+  const t = Math.min(dx ? NODE_W / 2 / Math.abs(dx) : Infinity, dy ? NODE_H / 2 / Math.abs(dy) : Infinity);
+  return Float64Array.of(ax + dx * t, ay + dy * t, ax + dx * (1 - t), ay + dy * (1 - t));
 }

@@ -1,7 +1,7 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
-import { layoutGraph, graphShape, sameShape, sameLinks, warmUp } from './layout.js';
+import { layoutGraph, plainLayout, graphShape, sameShape, sameLinks, warmUp, cancelLayout } from './layout.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
@@ -129,6 +129,7 @@ function loadGraph(obj) {
   const shape = listedSame ? state.shown : graphShape(nodes);
   if (listedSame || (state.shown && sameShape(state.shown, shape))) {
     state.pendingLayout = null;
+    cancelLayout();
     const repainted = graph.update(nodes);
     shown(nodes, { laidOut: false, repainted });
     return undefined;
@@ -149,20 +150,25 @@ async function drawAfresh(nodes, shape, generation) {
   const pending = state.pendingLayout;
   let layout;
   let laidOut = true;
+  let notice = '';
   try {
     layout = await pending.promise;
   } catch (err) {
-    // A layout failure must not leave the page stuck on an old graph: draw a plain grid, and
-    // lay out again at the next status.
-    console.error('layout failed', err);
-    layout = gridLayout(nodes);
+    if (state.pendingLayout === pending) state.pendingLayout = null;
+    // A newer status replaced this one, and is drawn instead.
+    if (err.name === 'Superseded') return;
+    // A layout failure must not leave the page stuck on an old graph: draw a plain grid, say
+    // why, and lay out again at the next status.
+    console.warn('layout failed:', err.message);
+    layout = plainLayout(nodes, shape);
     laidOut = false;
+    notice = `${err.name === 'LayoutTimeout' ? err.message : `The layout failed (${err.message})`}: the nodes are shown in a grid, their links as straight lines.`;
   }
   if (state.pendingLayout === pending) state.pendingLayout = null;
   if (generation !== state.generation) return;
   const keys = new Set(shape.keys);
   const sameNodes = state.shown !== null && state.shown.keys.length === keys.size && state.shown.keys.every((k) => keys.has(k));
-  graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes });
+  graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes, notice });
   state.shown = laidOut ? shape : null;
   shown(nodes, { laidOut: true, repainted: nodes.length });
 }
@@ -188,13 +194,6 @@ function shown(nodes, detail) {
   // `built`: every box and edge is made; a large graph is made in and near the view first,
   // and "skelmar:graph-built" follows when the rest is.
   emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail, built: graph.built });
-}
-
-function gridLayout(nodes) {
-  const positions = new Map();
-  const columns = Math.max(1, Math.ceil(Math.sqrt(nodes.length)));
-  nodes.forEach((n, i) => positions.set(n.key, { x: 24 + (i % columns) * 240, y: 24 + Math.floor(i / columns) * 80 }));
-  return { positions, edges: [], width: columns * 240 + 24, height: Math.ceil(nodes.length / columns) * 80 + 24 };
 }
 
 // Find: dims the nodes that do not match; Enter selects and shows the first match.
