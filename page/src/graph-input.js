@@ -70,7 +70,7 @@ export function bindKeys(view) {
       if (next) {
         view.setFocusable(next);
         view.reveal(next);
-        view.nodes.get(next).g.focus({ preventScroll: true });
+        view.focusNode(next);
       }
     } else if ((e.key === 'Enter' || e.key === ' ') && key) {
       e.preventDefault();

@@ -16,11 +16,38 @@ export class TileLayer {
     parent.appendChild(this.el);
     this.margin = margin;
     this.tiles = new Map();
+    // Tiles outside this rectangle (graph units) are hidden; null shows every tile.
+    this.shown = null;
   }
 
   clear() {
     this.el.replaceChildren();
     this.tiles.clear();
+  }
+
+  meets(tile, r) {
+    return !r || (tile.x1 >= r.left && tile.x0 <= r.right && tile.y1 >= r.top && tile.y0 <= r.bottom);
+  }
+
+  /**
+   * Shows the tiles that meet `r` (graph units) and hides the others, but `keep`; with null,
+   * shows every tile. A hidden tile costs the browser nothing to lay out, paint or composite.
+   */
+  showNear(r, keep) {
+    this.shown = r;
+    for (const tile of this.tiles.values()) {
+      if (tile.svg) this.setHidden(tile, tile !== keep && !this.meets(tile, r));
+    }
+  }
+
+  show(tile) {
+    if (tile.svg) this.setHidden(tile, false);
+  }
+
+  setHidden(tile, hidden) {
+    if (tile.hidden === hidden) return;
+    tile.hidden = hidden;
+    tile.svg.style.display = hidden ? 'none' : '';
   }
 
   /**
@@ -34,7 +61,7 @@ export class TileLayer {
     const key = Math.floor(x / TILE) * 1048576 + Math.floor(y / TILE);
     let tile = this.tiles.get(key);
     if (!tile) {
-      tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0, last: null };
+      tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0, last: null, hidden: false };
       this.tiles.set(key, tile);
     } else {
       tile.x0 = Math.min(tile.x0, part.x0);
@@ -76,7 +103,9 @@ export class TileLayer {
     svg.style.top = `${y}px`;
     svg.style.width = `${w}px`;
     svg.style.height = `${h}px`;
-    this.el.appendChild(svg);
     tile.svg = svg;
+    // Made far from the view, a tile is hidden from the start.
+    if (!this.meets(tile, this.shown)) this.setHidden(tile, true);
+    this.el.appendChild(svg);
   }
 }

@@ -26,8 +26,17 @@ const FIT_MIN = 0.55;
 const READABLE_SCALE = 0.8;
 // Room kept free above the graph for the find field.
 const TOP = 44;
-// Graphs up to this size are made whole, with all their texts, at once.
-const ALL_AT_ONCE = 200;
+// Graphs up to this much work are made whole, with all their texts, at once. A box counts as
+// BOX_WORK, an edge as the points of its line (its ends and each bend, where it passes a
+// layer), so a few nodes with many long edges are drawn across frames too.
+const BOX_WORK = 4;
+const ALL_AT_ONCE_WORK = 2500;
+// In a graph of more boxes than this, the tiles farther than FAR screen pixels from the view
+// are hidden (not laid out, painted or composited) until the view comes near: each frame then
+// costs the browser what is near the view, not the whole graph. A smaller graph keeps every tile
+// shown, so every box is in the browser's accessibility tree.
+const HIDE_FROM = 2500;
+const FAR = 1000;
 // Boxes this far outside the view (in screen pixels) count as near it.
 const NEAR = 120;
 // One slice of the drawing still to make, in milliseconds of the page's thread; a slice runs
@@ -58,6 +67,8 @@ export class GraphView {
     const defs = el('svg', { class: 'graph-defs', width: 0, height: 0, 'aria-hidden': 'true' }, this.surface);
     const marker = el('marker', { id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' }, el('defs', {}, defs));
     el('path', { d: 'M0,0 L10,5 L0,10 z', class: 'arrow-head' }, marker);
+    // Focus can be put on the graph itself (not by Tab) when it has no node to take it.
+    this.surface.tabIndex = -1;
     this.viewport = document.createElement('div');
     this.viewport.className = 'viewport';
     this.surface.appendChild(this.viewport);
@@ -122,13 +133,14 @@ export class GraphView {
   draw(nodes, layout, view = {}) {
     this.notice.textContent = view.notice || '';
     this.notice.hidden = !view.notice;
-    const hadFocus = this.surface.contains(document.activeElement) ? this.focusKey : null;
-    const busy = new Map([...this.nodes].filter(([, item]) => item.busy).map(([k, item]) => [k, item.busy]));
+    const hadFocus = this.surface.contains(document.activeElement);
+    const focused = hadFocus ? this.focusedItem() : null;
     this.stopFilling();
     this.headsToWrite.clear();
     this.edgeTiles.clear();
     this.nodeTiles.clear();
-    this.nodes.clear();
+    const before = this.nodes;
+    this.nodes = new Map();
     this.marked = null;
     this.bounds = { width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout.positions) };
     const anchored = view.anchor && layout.positions.get(view.anchor.key);
@@ -141,13 +153,16 @@ export class GraphView {
     const q = this.query.trim().toLowerCase();
     for (const node of nodes) {
       const pos = layout.positions.get(node.key) || { x: 0, y: 0 };
-      const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: null, label: '', stale: false, edges: [] };
+      // A busy text is set again by whoever knows what runs (setBusy).
+      const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: '', selected: false, dim: false, texts: null, written: null, label: '', stale: false, edges: [] };
       item.dim = q !== '' && !matches(node, q);
       item.tile = this.nodeTiles.plan(pos.x, pos.y, item);
       this.nodes.set(node.key, item);
     }
+    let work = nodes.length * BOX_WORK;
     for (const { from, to, points } of layout.edges) {
       if (points.length < 4) continue;
+      work += points.length / 2;
       let [x0, y0] = points;
       let x1 = x0;
       let y1 = y0;
@@ -167,16 +182,22 @@ export class GraphView {
       if (b && b !== a) b.edges.push(edge);
     }
     if (this.selected && !this.nodes.has(this.selected)) this.selected = null;
-    if (this.focusKey && !this.nodes.has(this.focusKey)) this.focusKey = null;
+    // The focused node, or else the one nearest it that is still there, keeps the focus.
+    const heir = focused && nearestOf(focused, before, this.nodes);
+    if (heir) this.focusKey = heir;
+    else if (this.focusKey && !this.nodes.has(this.focusKey)) this.focusKey = null;
     this.focusKey = this.focusKey || this.selected || (nodes[0] && nodes[0].key) || null;
     this.markSelection();
+    this.wholeAtOnce = work <= ALL_AT_ONCE_WORK;
+    this.hiding = nodes.length > HIDE_FROM;
+    this.showNear();
     const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
     this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
-    if (nodes.length <= ALL_AT_ONCE) this.makeAll();
+    if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
     if (this.focusKey) this.ensureMade(this.nodes.get(this.focusKey));
-    if (hadFocus && this.nodes.has(hadFocus)) this.nodes.get(hadFocus).g.focus({ preventScroll: true });
+    if (hadFocus) this.focusTabStop();
     this.apply();
     this.built = this.waiting.empty;
     this.complete = false;
@@ -189,7 +210,7 @@ export class GraphView {
    */
   update(nodes) {
     let repainted = 0;
-    const near = this.nodes.size <= ALL_AT_ONCE ? null : this.nearRect(0);
+    const near = this.wholeAtOnce ? null : this.nearRect(0);
     const q = this.query.trim().toLowerCase();
     for (const node of nodes) {
       const item = this.nodes.get(node.key);
@@ -260,6 +281,11 @@ export class GraphView {
       tile.headPath.setAttribute('d', tile.heads.join(''));
     }
     this.headsToWrite.clear();
+  }
+
+  /** Whether a node tile is hidden, or will be when made (a large graph's tile far from the view). */
+  isHidden(tile) {
+    return this.hiding && tile.parts.length > 0 && tile.parts[0].node !== undefined && !this.nodeTiles.meets(tile, this.nodeTiles.shown);
   }
 
   ensureMade(item) {
@@ -361,7 +387,9 @@ export class GraphView {
       const t0 = performance.now();
       while (!this.waiting.empty && performance.now() - t0 < SLICE_MS) {
         const tile = this.waiting.first();
-        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
+        // The boxes of a hidden tile get their texts at once: they cost the browser nothing yet.
+        const withTexts = this.isHidden(tile);
+        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], withTexts);
         if (tile.next === tile.parts.length) this.waiting.take();
       }
       this.writeHeads();
@@ -374,7 +402,7 @@ export class GraphView {
         const item = this.stale.take();
         if (item.stale && this.nodes.get(item.key) === item) {
           this.fill(item);
-          texts++;
+          if (!this.isHidden(item.tile)) texts++;
         }
       }
       if (!this.waiting.empty || !this.stale.empty) {
@@ -426,7 +454,7 @@ export class GraphView {
     if (this.selected) {
       this.setFocusable(this.selected);
       if (reveal) this.reveal(this.selected);
-      if (focus) this.nodes.get(this.selected).g.focus({ preventScroll: true });
+      if (focus) this.focusNode(this.selected);
     }
   }
 
@@ -452,6 +480,39 @@ export class GraphView {
     if (!item) return;
     this.ensureMade(item);
     item.g.setAttribute('tabindex', '0');
+  }
+
+  /** The item of the node that has the keyboard focus, if one has. */
+  focusedItem() {
+    const g = document.activeElement && document.activeElement.closest && document.activeElement.closest('g.node');
+    return (g && this.nodes.get(g.dataset.key)) || null;
+  }
+
+  /** Puts the keyboard focus on a node's box, made and shown first if it is not. */
+  focusNode(key) {
+    const item = this.nodes.get(key);
+    if (!item) return;
+    this.ensureMade(item);
+    this.nodeTiles.show(item.tile);
+    item.g.focus({ preventScroll: true });
+  }
+
+  /** Puts the keyboard focus on the graph's tab stop, or on the graph itself when it has no node. */
+  focusTabStop() {
+    if (this.focusKey && this.nodes.has(this.focusKey)) this.focusNode(this.focusKey);
+    else this.surface.focus({ preventScroll: true });
+  }
+
+  /**
+   * In a large graph, shows the tiles near the view and hides the others; the tile of the
+   * focused box stays shown wherever it is, so the focus is never lost.
+   */
+  showNear() {
+    const r = this.hiding ? this.nearRect(FAR) : null;
+    const item = this.surface.contains(document.activeElement) && this.focusedItem();
+    const keep = item ? item.tile : null;
+    this.nodeTiles.showNear(r, keep);
+    this.edgeTiles.showNear(r, null);
   }
 
   size() {
@@ -521,6 +582,7 @@ export class GraphView {
       const key = this.viewKey();
       if (key !== this.filledFor) {
         this.filledFor = key;
+        this.showNear();
         this.fillNear();
       }
     });
@@ -565,6 +627,26 @@ class Queue {
 function sortedByDistance(tiles, { x, y }) {
   const distance = (t) => Math.max(t.x0 - x, 0, x - t.x1) + Math.max(t.y0 - y, 0, y - t.y1);
   return tiles.map((t) => [distance(t), t]).sort((a, b) => a[0] - b[0]).map(([, t]) => t);
+}
+
+/**
+ * The key of the node of the new drawing (`now`) that was nearest to `item` in the last one
+ * (`before`): the item itself when it is still there. A node new to the drawing is no heir.
+ */
+function nearestOf(item, before, now) {
+  if (now.has(item.key)) return item.key;
+  let best = null;
+  let bestDistance = Infinity;
+  for (const key of now.keys()) {
+    const was = before.get(key);
+    if (!was) continue;
+    const d = Math.hypot(was.pos.x - item.pos.x, was.pos.y - item.pos.y);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = key;
+    }
+  }
+  return best;
 }
 
 /** The vertical middle of the leftmost column of boxes. */

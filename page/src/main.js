@@ -9,6 +9,7 @@ import { DiffView, buildRows } from './diff-view.js';
 import { Banner } from './banner.js';
 import { WorkspacePicker } from './workspace-picker.js';
 import { Details } from './details.js';
+import { coverWhileShown } from './covering.js';
 
 const $ = (sel) => document.querySelector(sel);
 
@@ -53,6 +54,7 @@ const details = new Details($('#details'), {
   isBusy,
   onAction: (node, action) => runAction(node, action),
   onRefused: (action, why) => toast(why),
+  onFocusLost: () => graph.focusTabStop(),
   onSelectDep: (dep) => {
     const n = state.byTarget.get(dep);
     if (!n) return;
@@ -241,9 +243,12 @@ function loadDiff(obj) {
 }
 
 function closeDiff() {
+  // Focus goes back where the diff was asked for only from the diff itself, never out of a field.
+  const back = diffPanel.contains(document.activeElement) || document.activeElement === document.body;
   diffPanel.hidden = true;
-  if (diffOpener && document.contains(diffOpener)) diffOpener.focus();
+  if (back && diffOpener && document.contains(diffOpener)) diffOpener.focus();
 }
+coverWhileShown(diffPanel, [graphHost, $('#details')]);
 
 $('#diff-close').addEventListener('click', closeDiff);
 $('#diff-next').addEventListener('click', () => diffView.jumpFile(1));
@@ -389,9 +394,10 @@ function closeTopmost(e) {
   if (picker.isOpen) picker.close();
   else if (!diffPanel.hidden) closeDiff();
   else if (details.isOpen) {
+    // Focus in the panel goes to the graph (details.js); focus in a field stays there.
     details.close();
     graph.select(null);
-    if (graph.focusKey) graph.nodes.get(graph.focusKey).g.focus({ preventScroll: true });
+    if (document.activeElement === document.body) graph.focusTabStop();
   } else if (banner.visible) {
     if (banner.hide()) $('#btn-refresh').focus();
   } else return;

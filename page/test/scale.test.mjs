@@ -20,7 +20,7 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   assert.equal(await page.locator('g.node').count(), 300);
   assert.ok((await page.locator('path.edge').count()) > 300);
   // Laid out in layers, not piled up: no two nodes share a position.
-  const spots = await page.$$eval('g.node', (gs) => new Set(gs.map((g) => g.getAttribute('transform'))).size);
+  const spots = await page.$$eval('g.node rect.box', (rs) => new Set(rs.map((r) => `${r.getAttribute('x')},${r.getAttribute('y')}`)).size);
   assert.equal(spots, 300);
   // Starts at a readable scale rather than shrinking 300 boxes into the window.
   const scale = async () => Number((await viewTransform(page)).match(/scale\(([\d.]+)\)/)[1]);
