@@ -166,11 +166,13 @@ async function drawAfresh(nodes, shape, generation) {
     laidOut = false;
     notice = `${err.name === 'LayoutTimeout' ? err.message : `The layout failed (${err.message})`}: the nodes are shown in a grid, their links as straight lines.`;
   }
-  if (state.pendingLayout === pending) state.pendingLayout = null;
   if (generation !== state.generation) return;
   const keys = new Set(shape.keys);
   const sameNodes = state.shown !== null && state.shown.keys.length === keys.size && state.shown.keys.every((k) => keys.has(k));
-  graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes, notice });
+  // A large graph is drawn over several tasks; a newer status meanwhile gives this one up.
+  const drawn = await graph.draw(nodes, layout, { keep: sameNodes, notice, wanted: () => generation === state.generation });
+  if (state.pendingLayout === pending) state.pendingLayout = null;
+  if (!drawn) return;
   state.shown = laidOut ? shape : null;
   shown(nodes, { laidOut: true, repainted: nodes.length });
 }

@@ -281,3 +281,52 @@ test('while a 1,000-node graph is drawn, typing is answered between its slices',
   assert.deepEqual(problems, []);
   await page.context().close();
 });
+
+test('what is made at once is counted in work, not nodes: 30 nodes with 435 long edges are drawn across frames', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  const dense = { nodes: Array.from({ length: 30 }, (_, i) => ({ id: `d${i}`, deps: Array.from({ length: 29 - i }, (_, j) => `d${i + 1 + j}`) })) };
+  const seen = await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', (e) => {
+      const drawn = { built: e.detail.built, edges: document.querySelectorAll('path.edge').length };
+      if (e.detail.built !== false) done({ drawn });
+      else window.addEventListener('skelmar:graph-built', () => done({ drawn, built: document.querySelectorAll('path.edge').length }), { once: true });
+    }, { once: true });
+    window.loadGraph(s);
+  }), dense);
+  assert.equal(seen.drawn.built, false, 'made across frames');
+  assert.ok(seen.drawn.edges < 435, `${seen.drawn.edges} edges made at once`);
+  assert.equal(seen.built, 435);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a graph of 3,000 nodes: tiles far from the view are hidden, come back as the view nears them, and the focused box is never hidden', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(s);
+  }), bigStatus(3000));
+  const tiles = () => page.$$eval('svg.tile', (ts) => {
+    const view = document.getElementById('graph').getBoundingClientRect();
+    const shown = ts.filter((t) => t.style.display !== 'none');
+    const inView = (r) => r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
+    return { all: ts.length, shown: shown.length, hiddenInView: ts.filter((t) => t.style.display === 'none' && inView(t.getBoundingClientRect())).length };
+  });
+  const first = await tiles();
+  assert.ok(first.shown < first.all / 2, `${first.shown} of ${first.all} tiles shown`);
+  assert.equal(await page.locator('g.node').count(), 3000, 'every box is made');
+  // The focus on a box; the view moves far away; the box keeps the focus, shown.
+  await page.locator('g.node[tabindex="0"]').focus();
+  const focused = await page.evaluate(() => document.activeElement.dataset.key);
+  assert.ok(focused, 'the tab stop takes the focus');
+  for (let i = 0; i < 40; i++) await page.locator('.graph-surface').dispatchEvent('wheel', { deltaX: 200, deltaY: 0 });
+  await frames(page);
+  await frames(page);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.key), focused);
+  assert.equal(await page.evaluate(() => document.activeElement.ownerSVGElement.style.display), '', 'its tile is shown');
+  const moved = await tiles();
+  assert.equal(moved.hiddenInView, 0, 'nothing in view is hidden');
+  assert.ok(moved.shown < moved.all / 2);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
