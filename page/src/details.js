@@ -48,7 +48,9 @@ export class Details {
       return;
     }
     this.node = node;
+    // The whole name, however long: the styles show its first lines, the tooltip all of it.
     this.heading.textContent = node.name;
+    this.heading.title = node.name;
     this.state.textContent = node.state;
     this.state.className = `badge badge-${node.state}`;
     const dl = document.createDocumentFragment();

@@ -459,9 +459,16 @@ export class GraphView {
     return hits;
   }
 
+  /** How many boxes show a busy text. */
+  get busyCount() {
+    let count = 0;
+    for (const item of this.nodes.values()) if (item.busy) count++;
+    return count;
+  }
+
   setBusy(key, busyText) {
     const item = this.nodes.get(key);
-    if (!item) return;
+    if (!item || item.busy === (busyText || '')) return;
     item.busy = busyText || '';
     this.paint(item);
   }

@@ -10,21 +10,22 @@ import { Banner } from './banner.js';
 import { WorkspacePicker } from './workspace-picker.js';
 import { Details } from './details.js';
 import { coverWhileShown } from './covering.js';
+import { ActionRuns } from './action-runs.js';
 
 const $ = (sel) => document.querySelector(sel);
 
 const state = {
   nodes: [],
   byTarget: new Map(), // the id a node is known by to the host -> node
-  busy: new Map(), // node + NUL + action -> number of runs not yet answered
   generation: 0,
   shown: null, // the shape on screen (graphShape)
   pendingLayout: null, // the layout being computed: { shape, promise }
 };
 const gate = new CommandGate();
 
-const busyKey = (node, action) => `${node}\u0000${action}`;
-const isBusy = (node, action) => (state.busy.get(busyKey(node, action)) || 0) > 0;
+// Node actions not yet answered, by the workspace they were started in.
+const runs = new ActionRuns();
+const isBusy = (node, action) => runs.isBusy(node, action);
 const targetOf = (node) => node.id || node.key;
 
 function toast(message) {
@@ -71,10 +72,7 @@ function showDetails(key) {
 function busyText(node) {
   const target = targetOf(node);
   const running = node.actions.filter((a) => isBusy(target, a));
-  for (const [k, count] of state.busy) {
-    const [n, a] = k.split('\u0000');
-    if (count > 0 && n === target && !running.includes(a)) running.push(a);
-  }
+  for (const a of runs.running(target)) if (!running.includes(a)) running.push(a);
   return running.length ? `running ${running.join(', ')}…` : '';
 }
 
@@ -88,7 +86,7 @@ function runAction(target, action) {
   // Checked here too, whatever the buttons show: such a name never leaves the page.
   if (actionRefusal(action)) return;
   if (isBusy(target, action)) return;
-  state.busy.set(busyKey(target, action), 1);
+  runs.start(target, action);
   send(action, target);
   paintBusy(target);
 }
@@ -97,9 +95,7 @@ function onResult(msg) {
   if (own(msg, 'type') !== 'result') return;
   const node = text(own(msg, 'node'));
   const action = text(own(msg, 'action'));
-  const key = busyKey(node, action);
-  if (!state.busy.has(key)) return;
-  state.busy.delete(key);
+  if (!runs.finish(node, action)) return;
   paintBusy(node);
   // "ok" is false when the tool could not be started or the host refused the action.
   const where = node || 'workspace';
@@ -126,6 +122,7 @@ function loadGraph(obj) {
     picker.setCurrent(workspaceId);
     updateCurrentWorkspace();
   }
+  runs.workspace = picker.current;
   // The nodes on screen gave the shape on screen, so nodes listed with the same links have it.
   const listedSame = state.shown !== null && sameLinks(state.nodes, nodes);
   const shape = listedSame ? state.shown : graphShape(nodes);
@@ -187,11 +184,9 @@ function shown(nodes, detail) {
   state.byTarget = new Map();
   for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
   applyFind();
-  if (state.busy.size) {
-    for (const n of nodes) {
-      const b = busyText(n);
-      if (b) graph.setBusy(n.key, b);
-    }
+  // Also clears what a box kept of another workspace's actions.
+  if (runs.size || graph.busyCount) {
+    for (const n of nodes) graph.setBusy(n.key, busyText(n));
   }
   updateSummary(nodes);
   if (details.isOpen) showDetails(graph.selected);
