@@ -38,6 +38,8 @@ const ALL_AT_ONCE_WORK = 2500;
 // shown, so every box is in the browser's accessibility tree.
 const HIDE_FROM = 2500;
 const FAR = 1000;
+// A pan has ended when the view has not moved for this long.
+const PAN_END_MS = 300;
 // Boxes this far outside the view (in screen pixels) count as near it.
 const NEAR = 120;
 // One slice of the drawing still to make, in milliseconds of the page's thread; a slice runs
@@ -610,6 +612,11 @@ export class GraphView {
     if (dx || dy) this.panBy(dx, dy);
   }
 
+  setLayered(on) {
+    const willChange = on ? 'transform' : '';
+    if (this.viewport.style.willChange !== willChange) this.viewport.style.willChange = willChange;
+  }
+
   /** Writes the view transform once per frame, however many wheel or drag events came. */
   apply() {
     if (this.pending) return;
@@ -617,11 +624,16 @@ export class GraphView {
     requestAnimationFrame(() => {
       this.pending = false;
       const { x, y, k } = this.view;
-      // At one scale the drawing is a layer of its own, which the browser moves without
-      // painting it again; a new scale paints it anew, so it stays sharp.
-      const willChange = this.paintedAt === k ? 'transform' : '';
-      if (this.viewport.style.willChange !== willChange) this.viewport.style.willChange = willChange;
-      this.paintedAt = k;
+      // While the view pans at one scale, the drawing is a layer of its own, which the browser
+      // moves without painting it again. Not while it zooms (a new scale is painted anew, so it
+      // stays sharp), nor once the pan has ended: a layer is painted well beyond the view, which
+      // would make every repaint of a box cost more.
+      const was = this.lastView;
+      const panning = was !== undefined && was.k === k && (was.x !== x || was.y !== y);
+      this.lastView = { x, y, k };
+      clearTimeout(this.panEnd);
+      if (panning) this.panEnd = setTimeout(() => this.setLayered(false), PAN_END_MS);
+      this.setLayered(panning);
       this.viewport.style.transform = `translate(${x.toFixed(2)}px,${y.toFixed(2)}px) scale(${k.toFixed(4)})`;
       this.surface.classList.toggle('far', k < 0.45);
       // Only when the view moved (or the host's size changed) since it was last filled.
