@@ -35,7 +35,16 @@
 //   typing_slowest_frames_1000  the same in frames of baseline_frame_ms
 //   typing_median_ms_1000    the median key's time, over every key of every run
 //   diff_ms_Nmb              from window.loadDiff to the first screen of the diff painted
-// Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run.
+//   graph_pan_frame_ms_5000  a frame of panning across 5,000 drawn nodes: the median time
+//                            between frames while the view moves 40 pixels a frame (each run
+//                            the median of 60 frames, on one drawing)
+//   graph_pan_frames_5000    the same in frames of baseline_frame_ms (goal: at most 1)
+//   graph_complete_ms_20000  from window.loadGraph until every box of 20,000 has its texts and
+//                            the next frame has begun (goal: at most 5,000)
+//   typing_slowest_ms_20000, typing_slowest_frames_20000 (goal: at most 2) and
+//   typing_median_ms_20000   keys typed while those 20,000 nodes are drawn, as for 1,000
+// Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run; the
+// figures of 20,000 nodes, of PAGE_BENCH_RUNS_LARGE runs (default 3).
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -45,6 +54,7 @@ import { launch, openPage, loadGraph, sampleStatus, bigStatus, bigDiff, measureF
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
+const RUNS_LARGE = Number(process.env.PAGE_BENCH_RUNS_LARGE || 3);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const line = (key, value, digits = 0) => console.log(`${key}: ${value.toFixed(digits)}`);
 
@@ -219,11 +229,11 @@ async function timeRefreshOne(page, status) {
   return median(times);
 }
 
-/** Over RUNS new pages: the median of each run's slowest answer, and the median of every answer. */
-async function timeTyping(browser, status) {
+/** Over `runs` new pages: the median of each run's slowest answer, and the median of every answer. */
+async function timeTyping(browser, status, runs = RUNS) {
   const slowest = [];
   const all = [];
-  for (let i = 0; i <= RUNS; i++) {
+  for (let i = 0; i <= runs; i++) {
     const { page } = await openPage(browser, { width: 1280, height: 800 });
     await loadGraph(page, sampleStatus());
     const { answers } = await typeDuringDraw(page, status);
@@ -234,6 +244,51 @@ async function timeTyping(browser, status) {
     all.push(...times);
   }
   return [median(slowest), median(all)];
+}
+
+/** From window.loadGraph to every box with its texts and the next frame begun, over `runs` draws. */
+async function timeCompleteOnly(page, status, runs) {
+  await hand(page, '__graph', status);
+  const times = [];
+  for (let i = 0; i <= runs; i++) {
+    await clearGraph(page);
+    const ms = await page.evaluate(() => new Promise((done) => {
+      const t0 = performance.now();
+      window.addEventListener('skelmar:graph-complete', () => requestAnimationFrame(() => done(performance.now() - t0)), { once: true });
+      window.loadGraph(window.__graph);
+    }));
+    if (i > 0) times.push(ms);
+  }
+  return median(times);
+}
+
+/**
+ * The median time between frames while the view pans across a drawn graph, 40 pixels a frame
+ * (a horizontal wheel turn each frame), left for half the frames and back for the rest.
+ */
+async function timePan(page, status) {
+  await drawComplete(page, status);
+  const runs = [];
+  for (let i = 0; i <= RUNS; i++) {
+    const ms = await page.evaluate(async () => {
+      const surface = document.querySelector('.graph-surface');
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      await frame();
+      const gaps = [];
+      let last = performance.now();
+      for (let f = 0; f < 60; f++) {
+        surface.dispatchEvent(new WheelEvent('wheel', { deltaX: f < 30 ? 40 : -40, deltaY: 0, clientX: 400, clientY: 300, bubbles: true, cancelable: true }));
+        await frame();
+        const t = performance.now();
+        gaps.push(t - last);
+        last = t;
+      }
+      gaps.sort((a, b) => a - b);
+      return gaps[30];
+    });
+    if (i > 0) runs.push(ms);
+  }
+  return median(runs);
 }
 
 async function timeDiff(page, bytes) {
@@ -289,6 +344,14 @@ try {
   line('typing_slowest_frames_1000', typingSlowest / frame, 1);
   line('typing_median_ms_1000', typingMedian);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
+  const pan = await timePan(page, bigStatus(5000));
+  line('graph_pan_frame_ms_5000', pan, 1);
+  line('graph_pan_frames_5000', pan / frame, 2);
+  line('graph_complete_ms_20000', await timeCompleteOnly(page, bigStatus(20000), RUNS_LARGE));
+  const [typing20kSlowest, typing20kMedian] = await timeTyping(browser, bigStatus(20000), RUNS_LARGE);
+  line('typing_slowest_ms_20000', typing20kSlowest);
+  line('typing_slowest_frames_20000', typing20kSlowest / frame, 1);
+  line('typing_median_ms_20000', typing20kMedian);
 } finally {
   await browser.close();
   rmSync(scratch, { recursive: true, force: true });

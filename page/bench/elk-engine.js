@@ -83,3 +83,6 @@ export async function runLayout(graph) {
 export function warmUp() {
   return runLayout({ n: 2, edges: [[0, 1]], nodeW: 1, nodeH: 1 });
 }
+
+// The page's engine stops layouts nobody wants any more; this one lets them run out.
+export function cancelLayout() {}

@@ -15,8 +15,11 @@ function row(dl, label, value, cls) {
 }
 
 export class Details {
-  constructor(root, { onAction, onRefused, onSelectDep, isBusy }) {
+  constructor(root, { onAction, onRefused, onSelectDep, isBusy, onFocusLost }) {
     this.root = root;
+    // Called when the panel closes with the keyboard focus in it, which would otherwise fall to
+    // the page's body: the graph takes it.
+    this.onFocusLost = onFocusLost || (() => {});
     this.onAction = onAction;
     this.onRefused = onRefused;
     this.onSelectDep = onSelectDep;
@@ -40,12 +43,14 @@ export class Details {
    */
   show(node, known) {
     const focus = this.focused();
-    this.node = node;
     if (!node) {
-      this.root.hidden = true;
+      this.close();
       return;
     }
+    this.node = node;
+    // The whole name, however long: the styles show its first lines, the tooltip all of it.
     this.heading.textContent = node.name;
+    this.heading.title = node.name;
     this.state.textContent = node.state;
     this.state.className = `badge badge-${node.state}`;
     const dl = document.createDocumentFragment();
@@ -154,7 +159,9 @@ export class Details {
   }
 
   close() {
+    const hadFocus = this.root.contains(document.activeElement);
     this.root.hidden = true;
     this.node = null;
+    if (hadFocus) this.onFocusLost();
   }
 }

@@ -1,22 +1,74 @@
 // The diff as one virtual list of fixed-height rows: node headers, file headers and patch
 // lines. Only the rows in sight (plus a margin) exist in the document, so a diff of many
-// megabytes costs one pass to split it into lines and a few dozen elements on screen.
+// megabytes costs one pass to split it into lines and a few dozen elements on screen. The
+// scroll position stands for a position in the rows ("virtual top"): the same for a list of
+// ordinary height, scaled for one taller than MAX_SPACER.
 
 export const ROW_H = 18;
 const OVERSCAN = 30;
+// The tallest the list's spacer is made, in pixels. Browsers stop an element's height near
+// 33.5 million pixels (2^25); a diff taller than this scrolls over the same spacer, each pixel of
+// it standing for more than a pixel of rows, so its end and every file stay within reach.
+export const MAX_SPACER = 2 ** 24;
 // Lines are cut for display beyond this many characters; a minified file would otherwise
 // make one row megabytes wide.
 const MAX_LINE = 2000;
 // Shown for a file whose patch the tool cut at 1 MiB.
 export const TRUNCATED_NOTE = 'file too large; first 1 MiB shown';
 
-function lineClass(line) {
-  const c = line.charCodeAt(0);
-  if (c === 43 /* + */) return line.startsWith('+++') ? 'l-head' : 'l-add';
-  if (c === 45 /* - */) return line.startsWith('---') ? 'l-head' : 'l-del';
-  if (c === 64 /* @ */ && line.startsWith('@@')) return 'l-hunk';
-  if (line.startsWith('diff ') || line.startsWith('index ')) return 'l-head';
-  return 'l-ctx';
+const HUNK_COUNTS = /^@@ -\d+(?:,(\d+))? \+\d+(?:,(\d+))? @@/;
+
+/**
+ * Classes the lines of one file's patch in order. "---" and "+++" lines are file headers only
+ * outside a hunk: before the first "@@", or once a hunk's line counts are used up (a patch
+ * text may hold several files). Inside a hunk they are a removed line that starts with "--"
+ * and an added one that starts with "++". A hunk whose header gives no counts lasts until the
+ * next "diff " line.
+ */
+class LineClasses {
+  constructor() {
+    this.old = 0; // lines of the hunk still to come on the old side; Infinity without counts
+    this.new = 0;
+  }
+
+  get inHunk() {
+    return this.old > 0 || this.new > 0;
+  }
+
+  classOf(line) {
+    const c = line.charCodeAt(0);
+    if (c === 64 /* @ */ && line.startsWith('@@')) {
+      const m = HUNK_COUNTS.exec(line);
+      this.old = m ? Number(m[1] === undefined ? 1 : m[1]) : Infinity;
+      this.new = m ? Number(m[2] === undefined ? 1 : m[2]) : Infinity;
+      return 'l-hunk';
+    }
+    if (line.startsWith('diff ')) {
+      this.old = 0;
+      this.new = 0;
+      return 'l-head';
+    }
+    if (this.inHunk) {
+      if (c === 43 /* + */) {
+        this.new--;
+        return 'l-add';
+      }
+      if (c === 45 /* - */) {
+        this.old--;
+        return 'l-del';
+      }
+      // "\ No newline at end of file" belongs to neither side.
+      if (c !== 92 /* \ */) {
+        this.old--;
+        this.new--;
+      }
+      return 'l-ctx';
+    }
+    if (line.startsWith('+++') || line.startsWith('---') || line.startsWith('index ')) return 'l-head';
+    if (c === 43) return 'l-add';
+    if (c === 45) return 'l-del';
+    return 'l-ctx';
+  }
 }
 
 /** Flattens diff groups into rows; counts added and removed lines on the way. */
@@ -45,11 +97,12 @@ export function buildRows(groups) {
       if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
       let fileAdded = 0;
       let fileRemoved = 0;
+      const classes = new LineClasses();
       for (let line of lines) {
         if (line.endsWith('\r')) line = line.slice(0, -1);
+        const cls = classes.classOf(line);
         if (line.length > MAX_LINE) line = `${line.slice(0, MAX_LINE)} …`;
         if (line.length > widest) widest = line.length;
-        const cls = lineClass(line);
         if (cls === 'l-add') fileAdded++;
         else if (cls === 'l-del') fileRemoved++;
         rows.push({ cls, text: line });
@@ -77,6 +130,9 @@ export class DiffView {
     this.first = -1;
     this.last = -1;
     this.pending = false;
+    // A virtual top that the scroll position stands for exactly, as long as it is unchanged:
+    // where jumpFile put a file's header, which rounding the scaled position would miss.
+    this.pinned = null;
     scroller.addEventListener('scroll', () => this.schedule(), { passive: true });
     new ResizeObserver(() => this.schedule()).observe(scroller);
   }
@@ -87,10 +143,11 @@ export class DiffView {
     model.rows.forEach((r, i) => {
       if (r.file) this.fileRows.push(i);
     });
-    this.spacer.style.height = `${model.rows.length * ROW_H}px`;
+    this.spacer.style.height = `${Math.min(model.rows.length * ROW_H, MAX_SPACER)}px`;
     this.spacer.style.minWidth = `calc(${model.widest + 4}ch + 24px)`;
     this.scroller.scrollTop = 0;
     this.scroller.scrollLeft = 0;
+    this.pinned = null;
     this.first = -1;
     this.last = -1;
     this.render();
@@ -105,17 +162,39 @@ export class DiffView {
     });
   }
 
-  render() {
+  height() {
+    return this.scroller.clientHeight || 600;
+  }
+
+  /** How many pixels of rows one pixel of scrolling stands for (1 unless the list is very tall). */
+  scale() {
+    const total = this.rows.length * ROW_H;
+    if (total <= MAX_SPACER) return 1;
+    const room = MAX_SPACER - this.height();
+    return room > 0 ? Math.max(1, (total - this.height()) / room) : 1;
+  }
+
+  /** The position in the rows, in pixels, at the top of the view. */
+  virtualTop() {
     const top = this.scroller.scrollTop;
-    const height = this.scroller.clientHeight || 600;
+    if (this.pinned && this.pinned.scrollTop === top) return this.pinned.top;
+    this.pinned = null;
+    return top * this.scale();
+  }
+
+  render() {
+    const top = this.virtualTop();
+    const height = this.height();
     const first = Math.max(0, Math.floor(top / ROW_H) - OVERSCAN);
     const last = Math.min(this.rows.length, Math.ceil((top + height) / ROW_H) + OVERSCAN);
+    // The rows sit where the scroll position shows them: at their own place in a list of
+    // ordinary height, moved by what the scaling adds in a taller one.
+    this.layer.style.transform = `translateY(${this.scroller.scrollTop + first * ROW_H - top}px)`;
     if (first === this.first && last === this.last) return;
     this.first = first;
     this.last = last;
     const frag = document.createDocumentFragment();
     for (let i = first; i < last; i++) frag.appendChild(this.rowElement(this.rows[i]));
-    this.layer.style.transform = `translateY(${first * ROW_H}px)`;
     this.layer.replaceChildren(frag);
   }
 
@@ -145,12 +224,16 @@ export class DiffView {
     return div;
   }
 
-  /** Scrolls to the next (+1) or previous (-1) file header. */
+  /** Scrolls to the next (+1) or previous (-1) file header, putting it at the top of the view. */
   jumpFile(direction) {
-    const current = Math.floor(this.scroller.scrollTop / ROW_H) + (direction > 0 ? 1 : -1);
+    const current = Math.floor(this.virtualTop() / ROW_H) + (direction > 0 ? 1 : -1);
     let target = null;
     if (direction > 0) target = this.fileRows.find((i) => i >= current);
     else for (const i of this.fileRows) if (i <= current) target = i;
-    if (target !== undefined && target !== null) this.scroller.scrollTop = target * ROW_H;
+    if (target === undefined || target === null) return;
+    const top = Math.min(target * ROW_H, Math.max(0, this.rows.length * ROW_H - this.height()));
+    this.scroller.scrollTop = top / this.scale();
+    this.pinned = { scrollTop: this.scroller.scrollTop, top };
+    this.render();
   }
 }

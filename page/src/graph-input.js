@@ -41,8 +41,9 @@ export function bindPointer(view) {
     'wheel',
     (e) => {
       e.preventDefault();
-      const r = surface.getBoundingClientRect();
       if (e.ctrlKey || Math.abs(e.deltaY) >= Math.abs(e.deltaX)) {
+        // Asked for only here: it makes the browser lay out whatever changed since the last frame.
+        const r = surface.getBoundingClientRect();
         view.zoomBy(Math.exp(-e.deltaY * 0.0015), e.clientX - r.left, e.clientY - r.top);
       } else {
         view.panBy(-e.deltaX, 0);
@@ -70,7 +71,7 @@ export function bindKeys(view) {
       if (next) {
         view.setFocusable(next);
         view.reveal(next);
-        view.nodes.get(next).g.focus({ preventScroll: true });
+        view.focusNode(next);
       }
     } else if ((e.key === 'Enter' || e.key === ' ') && key) {
       e.preventDefault();

@@ -13,9 +13,19 @@ export function svgElement(name, attrs, parent) {
   return e;
 }
 
+// A box's parts carry the graph's own coordinates, not a transform on the box: the browser
+// keeps a transform of its own for each transformed element, and with one for every box each
+// frame of a large graph costs it several times more to paint and composite.
 const boxTemplate = svgElement('g', { tabindex: -1, role: 'button' });
 svgElement('rect', { class: 'box', width: NODE_W, height: NODE_H, rx: 6 }, boxTemplate);
-svgElement('rect', { class: 'stripe', width: 5, height: NODE_H - 2, x: 1, y: 1, rx: 2 }, boxTemplate);
+svgElement('rect', { class: 'stripe', width: 5, height: NODE_H - 2, rx: 2 }, boxTemplate);
+// Where each text of a box stands, from its top left corner.
+const TEXT_AT = {
+  name: { class: 'name', x: 16, y: 23 },
+  meta: { class: 'meta', x: 16, y: 44 },
+  state: { class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' },
+  counts: { class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' },
+};
 const edgeTemplate = svgElement('path', { class: 'edge' });
 // The arrow marker's triangle (its 10 by 10 box, tip at x 10, put on the line's end at 9,5),
 // drawn as the marker would draw it at the end of a plain edge: 7/10 of the edge's stroke
@@ -35,7 +45,12 @@ export function makeBox(item, focusable) {
   const g = boxTemplate.cloneNode(true);
   item.cls = classOf(item);
   g.setAttribute('class', item.cls);
-  g.setAttribute('transform', `translate(${item.pos.x},${item.pos.y})`);
+  const { x, y } = item.pos;
+  const [box, stripe] = g.children;
+  box.setAttribute('x', x);
+  box.setAttribute('y', y);
+  stripe.setAttribute('x', x + 1);
+  stripe.setAttribute('y', y + 1);
   g.setAttribute('aria-label', item.face.label);
   if (focusable) g.setAttribute('tabindex', '0');
   g.dataset.key = item.key;
@@ -57,18 +72,14 @@ export function writeTexts(item) {
     // Blanks between the texts, which SVG does not draw: whatever reads the box's text as one
     // run of its characters (accessibility checkers, speech input) sees them apart, as the
     // eye does.
-    const text = (attrs) => {
-      const t = svgElement('text', attrs, g);
+    const { x, y } = item.pos;
+    const text = (part) => {
+      const at = TEXT_AT[part];
+      const t = svgElement('text', { ...at, x: x + at.x, y: y + at.y }, g);
       g.appendChild(document.createTextNode(' '));
       return t;
     };
-    item.texts = {
-      title,
-      name: text({ class: 'name', x: 16, y: 23 }),
-      meta: text({ class: 'meta', x: 16, y: 44 }),
-      state: text({ class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' }),
-      counts: text({ class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' }),
-    };
+    item.texts = { title, name: text('name'), meta: text('meta'), state: text('state'), counts: text('counts') };
   }
   // Compared with what was written last, not read back from the document.
   const { texts } = item;

@@ -16,34 +16,44 @@ export class TileLayer {
     parent.appendChild(this.el);
     this.margin = margin;
     this.tiles = new Map();
+    // Tiles outside this rectangle (graph units) are hidden; null shows every tile.
+    this.shown = null;
   }
 
   clear() {
+    this.adopt(new Map());
+  }
+
+  /** Takes the tiles of a new drawing (planned by planTile), in place of the ones it has. */
+  adopt(tiles) {
     this.el.replaceChildren();
-    this.tiles.clear();
+    this.tiles = tiles;
+  }
+
+  meets(tile, r) {
+    return !r || (tile.x1 >= r.left && tile.x0 <= r.right && tile.y1 >= r.top && tile.y0 <= r.bottom);
   }
 
   /**
-   * Plans `part` (with its bounds x0, y0, x1, y1) into the tile of the square that holds the
-   * point (x, y), and returns the tile: { svg, x0, y0, x1, y1, parts, next, last }, its bounds
-   * grown to hold the part. Every part is planned before any is added, so a tile's document
-   * is made once, with its final size; `next` is free for the caller to count made parts by.
+   * Shows the tiles that meet `r` (graph units) and hides the others, but those in the set
+   * `keep`; with null, shows every tile. A hidden tile costs the browser nothing to lay out,
+   * paint or composite.
    */
-  plan(x, y, part) {
-    // A number for the square (column and row): cheaper to make and to look up than a text.
-    const key = Math.floor(x / TILE) * 1048576 + Math.floor(y / TILE);
-    let tile = this.tiles.get(key);
-    if (!tile) {
-      tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0, last: null };
-      this.tiles.set(key, tile);
-    } else {
-      tile.x0 = Math.min(tile.x0, part.x0);
-      tile.y0 = Math.min(tile.y0, part.y0);
-      tile.x1 = Math.max(tile.x1, part.x1);
-      tile.y1 = Math.max(tile.y1, part.y1);
+  showNear(r, keep) {
+    this.shown = r;
+    for (const tile of this.tiles.values()) {
+      if (tile.svg) this.setHidden(tile, !keep.has(tile) && !this.meets(tile, r));
     }
-    tile.parts.push(part);
-    return tile;
+  }
+
+  show(tile) {
+    if (tile.svg) this.setHidden(tile, false);
+  }
+
+  setHidden(tile, hidden) {
+    if (tile.hidden === hidden) return;
+    tile.hidden = hidden;
+    tile.svg.style.display = hidden ? 'none' : '';
   }
 
   /** Puts a part into its tile, making the tile's document when the first part comes. */
@@ -76,7 +86,33 @@ export class TileLayer {
     svg.style.top = `${y}px`;
     svg.style.width = `${w}px`;
     svg.style.height = `${h}px`;
-    this.el.appendChild(svg);
     tile.svg = svg;
+    // Made far from the view, a tile is hidden from the start.
+    if (!this.meets(tile, this.shown)) this.setHidden(tile, true);
+    this.el.appendChild(svg);
   }
+}
+
+/**
+ * Plans `part` (with its bounds x0, y0, x1, y1) into `tiles`, in the tile of the square that
+ * holds the point (x, y), and returns the tile: { svg, x0, y0, x1, y1, parts, next, last,
+ * hidden }, its bounds grown to hold the part. Every part is planned before any is added, so a
+ * tile's document is made once, with its final size; `next` is free for the caller to count
+ * made parts by.
+ */
+export function planTile(tiles, x, y, part) {
+  // A number for the square (column and row): cheaper to make and to look up than a text.
+  const key = Math.floor(x / TILE) * 1048576 + Math.floor(y / TILE);
+  let tile = tiles.get(key);
+  if (!tile) {
+    tile = { svg: null, x0: part.x0, y0: part.y0, x1: part.x1, y1: part.y1, parts: [], next: 0, last: null, hidden: false };
+    tiles.set(key, tile);
+  } else {
+    tile.x0 = Math.min(tile.x0, part.x0);
+    tile.y0 = Math.min(tile.y0, part.y0);
+    tile.x1 = Math.max(tile.x1, part.x1);
+    tile.y1 = Math.max(tile.y1, part.y1);
+  }
+  tile.parts.push(part);
+  return tile;
 }

@@ -14,6 +14,8 @@ import { NODE_W, NODE_H } from './layout.js';
 import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
 import { TileLayer } from './graph-tiles.js';
+import { planDrawing, drawingWork } from './graph-plan.js';
+import { Pacer, nextTask, afterFrame } from './frame-slices.js';
 import { svgElement as el, arrowHead, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
 
 export { aheadBehind } from './node-face.js';
@@ -26,8 +28,18 @@ const FIT_MIN = 0.55;
 const READABLE_SCALE = 0.8;
 // Room kept free above the graph for the find field.
 const TOP = 44;
-// Graphs up to this size are made whole, with all their texts, at once.
-const ALL_AT_ONCE = 200;
+// Graphs up to this much work are planned and made whole, with all their texts, at once. A box
+// counts as BOX_WORK (graph-plan.js), an edge as the points of its line (its ends and each bend,
+// where it passes a layer), so a few nodes with many long edges are drawn across frames too.
+const ALL_AT_ONCE_WORK = 2500;
+// In a graph of more boxes than this, the tiles farther than FAR screen pixels from the view
+// are hidden (not laid out, painted or composited) until the view comes near: each frame then
+// costs the browser what is near the view, not the whole graph. A smaller graph keeps every tile
+// shown, so every box is in the browser's accessibility tree.
+const HIDE_FROM = 2500;
+const FAR = 1000;
+// A pan has ended when the view has not moved for this long.
+const PAN_END_MS = 300;
 // Boxes this far outside the view (in screen pixels) count as near it.
 const NEAR = 120;
 // One slice of the drawing still to make, in milliseconds of the page's thread; a slice runs
@@ -35,6 +47,9 @@ const NEAR = 120;
 // browser several times what they cost the slice, so a slice writes at most TEXTS_PER_SLICE
 // boxes' texts.
 const SLICE_MS = 5;
+// The most a frame gives to slices that make nothing in view: planning a drawing, and making
+// the tiles that are hidden. A slice that makes what is shown is the frame's only one.
+const FRAME_MS = 10;
 const TEXTS_PER_SLICE = 60;
 // Room around a tile's parts for what is drawn outside their bounds: a selected or focused
 // box's stroke, an edge's arrow head.
@@ -58,9 +73,17 @@ export class GraphView {
     const defs = el('svg', { class: 'graph-defs', width: 0, height: 0, 'aria-hidden': 'true' }, this.surface);
     const marker = el('marker', { id: 'arrow', viewBox: '0 0 10 10', refX: 9, refY: 5, markerWidth: 7, markerHeight: 7, orient: 'auto-start-reverse' }, el('defs', {}, defs));
     el('path', { d: 'M0,0 L10,5 L0,10 z', class: 'arrow-head' }, marker);
+    // Focus can be put on the graph itself (not by Tab) when it has no node to take it.
+    this.surface.tabIndex = -1;
     this.viewport = document.createElement('div');
     this.viewport.className = 'viewport';
     this.surface.appendChild(this.viewport);
+    // Says when the drawing is not the layered layout (the layout failed or took too long).
+    this.notice = document.createElement('p');
+    this.notice.className = 'graph-note';
+    this.notice.setAttribute('role', 'status');
+    this.notice.hidden = true;
+    host.appendChild(this.notice);
     this.edgeTiles = new TileLayer(this.viewport, 'edges', EDGE_MARGIN);
     this.edgeTiles.el.setAttribute('aria-hidden', 'true');
     this.nodeTiles = new TileLayer(this.viewport, 'nodes', BOX_MARGIN);
@@ -82,6 +105,9 @@ export class GraphView {
     this.headsToWrite = new Set(); // edge tiles whose arrow heads are to be written
     this.filling = false;
     this.fillRound = 0; // a new drawing ends the slices of the last one
+    this.drawRound = 0; // a new drawing, or an update, ends the planning of the last one
+    this.wholeAtOnce = true;
+    this.hiding = false;
     this.built = true;
     this.complete = true;
     bindPointer(this);
@@ -95,8 +121,9 @@ export class GraphView {
   }
 
   /**
-   * Where the view should stay for a new drawing of `keys`: on the selected node, or else on
-   * the node that has the keyboard focus, when that node is in the new drawing too.
+   * Where the view should stay for a new drawing of `keys` (a Set or Map of them): on the
+   * selected node, or else on the node that has the keyboard focus, when that node is in the
+   * new drawing too.
    */
   anchorFor(keys) {
     const hasFocus = this.surface.contains(document.activeElement);
@@ -108,66 +135,71 @@ export class GraphView {
   }
 
   /**
-   * Replaces the drawing. The view moves so that `view.anchor` (from anchorFor) stays where it
-   * was on screen, or stays as it was with `view.keep`, or else fits the graph. A large graph
-   * is made in and near the view now and elsewhere in slices (`built` says when all of it is).
+   * Replaces the drawing with `nodes` laid out by `layout` (layout.js). A large graph is
+   * planned in slices first, the drawing on screen staying as it is and the page answering input
+   * meanwhile; then the new one takes its place in one go. Resolves to true once it has, or
+   * to false when the drawing was given up: `view.wanted()` turned false, or a later draw or
+   * update came. The view moves so that the selected node, or else the focused one, stays where
+   * it was on screen (anchorFor), or stays as it was with `view.keep`, or else fits the graph.
+   * What is in and near the view is made at once, the rest in slices (`built` says when all of
+   * it is). `view.notice` says what is wrong with the layout, if anything.
    */
-  draw(nodes, layout, view = {}) {
-    const hadFocus = this.surface.contains(document.activeElement) ? this.focusKey : null;
-    const busy = new Map([...this.nodes].filter(([, item]) => item.busy).map(([k, item]) => [k, item.busy]));
+  async draw(nodes, layout, view = {}) {
+    const round = ++this.drawRound;
+    const wanted = () => round === this.drawRound && (!view.wanted || view.wanted());
+    const q = this.query.trim().toLowerCase();
+    const isDim = (node) => q !== '' && !matches(node, q);
+    const pacer = drawingWork(layout) > ALL_AT_ONCE_WORK ? new Pacer({ sliceMs: SLICE_MS, frameMs: FRAME_MS, wanted }) : null;
+    const plan = await planDrawing(nodes, layout, { isDim, pacer });
+    if (!plan || !wanted()) return false;
+    this.swap(plan, view);
+    return true;
+  }
+
+  /** Puts a planned drawing in place of the one on screen. */
+  swap(plan, view) {
+    this.notice.textContent = view.notice || '';
+    this.notice.hidden = !view.notice;
+    const hadFocus = this.surface.contains(document.activeElement);
+    const focused = hadFocus ? this.focusedItem() : null;
+    const anchor = this.anchorFor(plan.items);
     this.stopFilling();
     this.headsToWrite.clear();
-    this.edgeTiles.clear();
-    this.nodeTiles.clear();
-    this.nodes.clear();
+    this.edgeTiles.adopt(plan.edgeTiles);
+    this.nodeTiles.adopt(plan.nodeTiles);
+    const before = this.nodes;
+    this.nodes = plan.items;
     this.marked = null;
-    this.bounds = { width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout.positions) };
-    const anchored = view.anchor && layout.positions.get(view.anchor.key);
-    if (anchored) {
+    this.bounds = { width: plan.width, height: plan.height, firstLayerMiddle: plan.firstLayerMiddle };
+    if (anchor) {
+      const { pos } = this.nodes.get(anchor.key);
       const { k } = this.view;
-      this.view = { k, x: view.anchor.sx - anchored.x * k, y: view.anchor.sy - anchored.y * k };
+      this.view = { k, x: anchor.sx - pos.x * k, y: anchor.sy - pos.y * k };
     } else if (!view.keep) {
       this.view = this.fitted();
     }
-    const q = this.query.trim().toLowerCase();
-    for (const node of nodes) {
-      const pos = layout.positions.get(node.key) || { x: 0, y: 0 };
-      const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: busy.get(node.key) || '', selected: false, dim: false, texts: null, written: null, label: '', stale: false, edges: [] };
-      item.dim = q !== '' && !matches(node, q);
-      item.tile = this.nodeTiles.plan(pos.x, pos.y, item);
-      this.nodes.set(node.key, item);
-    }
-    for (const { from, to, points } of layout.edges) {
-      if (points.length < 4) continue;
-      let [x0, y0] = points;
-      let x1 = x0;
-      let y1 = y0;
-      for (let i = 2; i + 1 < points.length; i += 2) {
-        x0 = Math.min(x0, points[i]);
-        x1 = Math.max(x1, points[i]);
-        y0 = Math.min(y0, points[i + 1]);
-        y1 = Math.max(y1, points[i + 1]);
-      }
-      // An edge lives in its tile, and in its two boxes' lists for the selected look; its
-      // path is null until it is made.
-      const edge = { from, to, points, x0, y0, x1, y1, tile: null, path: null };
-      edge.tile = this.edgeTiles.plan(points[0], points[1], edge);
-      const a = this.nodes.get(from);
-      const b = this.nodes.get(to);
-      if (a) a.edges.push(edge);
-      if (b && b !== a) b.edges.push(edge);
-    }
     if (this.selected && !this.nodes.has(this.selected)) this.selected = null;
-    if (this.focusKey && !this.nodes.has(this.focusKey)) this.focusKey = null;
-    this.focusKey = this.focusKey || this.selected || (nodes[0] && nodes[0].key) || null;
+    // The focused node, or else the one nearest it that is still there, keeps the focus.
+    const heir = focused && nearestOf(focused, before, this.nodes);
+    if (heir) this.focusKey = heir;
+    else if (this.focusKey && !this.nodes.has(this.focusKey)) this.focusKey = null;
+    const first = this.nodes.keys().next();
+    this.focusKey = this.focusKey || this.selected || (first.done ? null : first.value);
     this.markSelection();
+    this.wholeAtOnce = plan.work <= ALL_AT_ONCE_WORK;
+    this.hiding = this.nodes.size > HIDE_FROM;
+    this.showNear();
     const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
     this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
-    if (nodes.length <= ALL_AT_ONCE) this.makeAll();
+    if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
-    if (this.focusKey) this.ensureMade(this.nodes.get(this.focusKey));
-    if (hadFocus && this.nodes.has(hadFocus)) this.nodes.get(hadFocus).g.focus({ preventScroll: true });
+    if (this.focusKey) {
+      const stop = this.nodes.get(this.focusKey);
+      this.ensureMade(stop);
+      this.nodeTiles.show(stop.tile);
+    }
+    if (hadFocus) this.focusTabStop();
     this.apply();
     this.built = this.waiting.empty;
     this.complete = false;
@@ -179,8 +211,10 @@ export class GraphView {
    * boxes whose texts or state changed. Returns how many were repainted.
    */
   update(nodes) {
+    // The graph on screen is the one wanted: a drawing still being planned is not.
+    this.drawRound++;
     let repainted = 0;
-    const near = this.nodes.size <= ALL_AT_ONCE ? null : this.nearRect(0);
+    const near = this.wholeAtOnce ? null : this.nearRect(0);
     const q = this.query.trim().toLowerCase();
     for (const node of nodes) {
       const item = this.nodes.get(node.key);
@@ -251,6 +285,11 @@ export class GraphView {
       tile.headPath.setAttribute('d', tile.heads.join(''));
     }
     this.headsToWrite.clear();
+  }
+
+  /** Whether a tile is hidden, or will be when made: a large graph's tile far from the view. */
+  isHidden(tile) {
+    return this.hiding && !this.nodeTiles.meets(tile, this.nodeTiles.shown);
   }
 
   ensureMade(item) {
@@ -338,21 +377,36 @@ export class GraphView {
   }
 
   /**
-   * Makes what waits in slices, the page answering input between them: one slice after each
-   * frame, so what is near the view is painted first. The boxes and edges still to make come
-   * first, then the texts still to write.
+   * Makes what waits in slices, the page answering input between them: a slice after each
+   * frame, so what is near the view is painted first; while the slices make only hidden tiles
+   * (which the browser does not draw), several follow in one frame. The boxes and edges still to
+   * make come first, then the texts still to write.
    */
   fillSoon() {
     if (this.filling) return;
     this.filling = true;
     const round = this.fillRound;
-    const next = () => requestAnimationFrame(() => setTimeout(slice, 0));
+    let frameStart = 0;
+    const next = (sameFrame) => {
+      if (sameFrame && performance.now() - frameStart + SLICE_MS <= FRAME_MS) {
+        nextTask().then(slice);
+      } else {
+        afterFrame().then(() => {
+          frameStart = performance.now();
+          slice();
+        });
+      }
+    };
     const slice = () => {
       if (round !== this.fillRound) return;
       const t0 = performance.now();
+      let shown = false; // whether this slice made or wrote anything the browser draws
       while (!this.waiting.empty && performance.now() - t0 < SLICE_MS) {
         const tile = this.waiting.first();
-        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
+        // The boxes of a hidden tile get their texts at once: they cost the browser nothing yet.
+        const hidden = this.isHidden(tile);
+        shown = shown || !hidden;
+        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], hidden);
         if (tile.next === tile.parts.length) this.waiting.take();
       }
       this.writeHeads();
@@ -365,11 +419,14 @@ export class GraphView {
         const item = this.stale.take();
         if (item.stale && this.nodes.get(item.key) === item) {
           this.fill(item);
-          texts++;
+          if (!this.isHidden(item.tile)) {
+            texts++;
+            shown = true;
+          }
         }
       }
       if (!this.waiting.empty || !this.stale.empty) {
-        next();
+        next(!shown);
         return;
       }
       this.filling = false;
@@ -378,7 +435,7 @@ export class GraphView {
         this.onComplete();
       }
     };
-    next();
+    next(false);
   }
 
   stopFilling() {
@@ -404,9 +461,16 @@ export class GraphView {
     return hits;
   }
 
+  /** How many boxes show a busy text. */
+  get busyCount() {
+    let count = 0;
+    for (const item of this.nodes.values()) if (item.busy) count++;
+    return count;
+  }
+
   setBusy(key, busyText) {
     const item = this.nodes.get(key);
-    if (!item) return;
+    if (!item || item.busy === (busyText || '')) return;
     item.busy = busyText || '';
     this.paint(item);
   }
@@ -417,7 +481,7 @@ export class GraphView {
     if (this.selected) {
       this.setFocusable(this.selected);
       if (reveal) this.reveal(this.selected);
-      if (focus) this.nodes.get(this.selected).g.focus({ preventScroll: true });
+      if (focus) this.focusNode(this.selected);
     }
   }
 
@@ -442,7 +506,56 @@ export class GraphView {
     const item = this.nodes.get(key);
     if (!item) return;
     this.ensureMade(item);
+    this.nodeTiles.show(item.tile);
     item.g.setAttribute('tabindex', '0');
+  }
+
+  /** The item of the node that has the keyboard focus, if one has. */
+  focusedItem() {
+    const g = document.activeElement && document.activeElement.closest && document.activeElement.closest('g.node');
+    return (g && this.nodes.get(g.dataset.key)) || null;
+  }
+
+  /** Puts the keyboard focus on a node's box, made and shown first if it is not. */
+  focusNode(key) {
+    const item = this.nodes.get(key);
+    if (!item) return;
+    this.ensureMade(item);
+    this.nodeTiles.show(item.tile);
+    item.g.focus({ preventScroll: true });
+  }
+
+  /** Puts the keyboard focus on the graph's tab stop, or on the graph itself when it has no node. */
+  focusTabStop() {
+    if (this.focusKey && this.nodes.has(this.focusKey)) this.focusNode(this.focusKey);
+    else this.surface.focus({ preventScroll: true });
+  }
+
+  /**
+   * In a large graph, shows the tiles near the view and hides the others; the tiles of the
+   * graph's tab stop and of the focused box stay shown wherever they are, so Tab always
+   * reaches the graph and the focus is never lost.
+   */
+  showNear() {
+    const r = this.hiding ? this.nearRect(FAR) : null;
+    const keep = new Set();
+    const stop = this.focusKey && this.nodes.get(this.focusKey);
+    if (stop) keep.add(stop.tile);
+    const focused = this.surface.contains(document.activeElement) && this.focusedItem();
+    if (focused) keep.add(focused.tile);
+    this.nodeTiles.showNear(r, keep);
+    this.edgeTiles.showNear(r, keep);
+    this.shownFor = { ...this.view };
+  }
+
+  /**
+   * Whether the view has moved far enough from where the tiles were last shown and hidden for
+   * that to be done again: by a quarter of FAR, or to another scale. Between times every frame
+   * of a pan moves the view only, which the browser composites without painting anew.
+   */
+  movedFarFromShown() {
+    const s = this.shownFor;
+    return !s || s.k !== this.view.k || Math.abs(s.x - this.view.x) + Math.abs(s.y - this.view.y) > FAR / 4;
   }
 
   size() {
@@ -499,6 +612,11 @@ export class GraphView {
     if (dx || dy) this.panBy(dx, dy);
   }
 
+  setLayered(on) {
+    const willChange = on ? 'transform' : '';
+    if (this.viewport.style.willChange !== willChange) this.viewport.style.willChange = willChange;
+  }
+
   /** Writes the view transform once per frame, however many wheel or drag events came. */
   apply() {
     if (this.pending) return;
@@ -506,12 +624,23 @@ export class GraphView {
     requestAnimationFrame(() => {
       this.pending = false;
       const { x, y, k } = this.view;
+      // While the view pans at one scale, the drawing is a layer of its own, which the browser
+      // moves without painting it again. Not while it zooms (a new scale is painted anew, so it
+      // stays sharp), nor once the pan has ended: a layer is painted well beyond the view, which
+      // would make every repaint of a box cost more.
+      const was = this.lastView;
+      const panning = was !== undefined && was.k === k && (was.x !== x || was.y !== y);
+      this.lastView = { x, y, k };
+      clearTimeout(this.panEnd);
+      if (panning) this.panEnd = setTimeout(() => this.setLayered(false), PAN_END_MS);
+      this.setLayered(panning);
       this.viewport.style.transform = `translate(${x.toFixed(2)}px,${y.toFixed(2)}px) scale(${k.toFixed(4)})`;
       this.surface.classList.toggle('far', k < 0.45);
       // Only when the view moved (or the host's size changed) since it was last filled.
       const key = this.viewKey();
       if (key !== this.filledFor) {
         this.filledFor = key;
+        if (this.hiding && this.movedFarFromShown()) this.showNear();
         this.fillNear();
       }
     });
@@ -558,22 +687,24 @@ function sortedByDistance(tiles, { x, y }) {
   return tiles.map((t) => [distance(t), t]).sort((a, b) => a[0] - b[0]).map(([, t]) => t);
 }
 
-/** The vertical middle of the leftmost column of boxes. */
-function firstLayerMiddle(positions) {
-  let left = Infinity;
-  let top = Infinity;
-  let bottom = -Infinity;
-  for (const { x, y } of positions.values()) {
-    if (x < left - 0.5) {
-      left = x;
-      top = y;
-      bottom = y + NODE_H;
-    } else if (x <= left + 0.5) {
-      top = Math.min(top, y);
-      bottom = Math.max(bottom, y + NODE_H);
+/**
+ * The key of the node of the new drawing (`now`) that was nearest to `item` in the last one
+ * (`before`): the item itself when it is still there. A node new to the drawing is no heir.
+ */
+function nearestOf(item, before, now) {
+  if (now.has(item.key)) return item.key;
+  let best = null;
+  let bestDistance = Infinity;
+  for (const key of now.keys()) {
+    const was = before.get(key);
+    if (!was) continue;
+    const d = Math.hypot(was.pos.x - item.pos.x, was.pos.y - item.pos.y);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = key;
     }
   }
-  return left === Infinity ? 0 : (top + bottom) / 2;
+  return best;
 }
 
 function matches(node, q) {

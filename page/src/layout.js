@@ -3,23 +3,22 @@
 // page's thread by layout-engine.js).
 import { runLayout } from './layout-engine.js';
 
-export { warmUp } from './layout-engine.js';
+export { warmUp, cancelLayout } from './layout-engine.js';
 
 export const NODE_W = 190;
 export const NODE_H = 58;
 
 /**
  * The edges a graph's deps make, as node indices, and the node keys in order. Edges run
- * from a node to each of its dependencies in the graph (named by id, or by key for a node
- * without an id); unknown dependencies, repeats and self references are left out.
+ * from a node to each of its dependencies in the graph (named by id, or else by key);
+ * unknown dependencies, repeats and self references are left out.
  */
 export function graphShape(nodes) {
   const index = new Map(nodes.map((n, i) => [n.key, i]));
+  // Every id first: a key is looked up only where no node has that id.
   const byId = new Map();
-  nodes.forEach((n) => {
-    if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
-    if (!byId.has(n.key)) byId.set(n.key, n.key);
-  });
+  for (const n of nodes) if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
+  for (const n of nodes) if (!byId.has(n.key)) byId.set(n.key, n.key);
   const edges = [];
   const pairs = new Set();
   nodes.forEach((n, i) => {
@@ -72,21 +71,63 @@ function sortedForm(shape) {
   return shape.sorted;
 }
 
+const EMPTY = { x: new Float64Array(0), y: new Float64Array(0), edgeFrom: new Int32Array(0), edgeTo: new Int32Array(0), offsets: Uint32Array.of(0), points: new Float64Array(0), width: 0, height: 0 };
+
 /**
- * Positions for `nodes` with their `shape`. Resolves to { positions: Map(key -> {x,y}),
- * edges: [{from, to, points}], width, height }, an edge's points as x, y pairs in one
- * Float64Array.
+ * Positions for `nodes` with their `shape`, as the layout gives them, without an object for
+ * each node or point: { x, y, edgeFrom, edgeTo, offsets, points, width, height }. The box of
+ * nodes[i] has its top left corner at (x[i], y[i]); edge e runs from nodes[edgeFrom[e]] to
+ * nodes[edgeTo[e]] along the x, y pairs of points from offsets[e] to offsets[e + 1].
  */
 export async function layoutGraph(nodes, shape = graphShape(nodes)) {
-  if (nodes.length === 0) return { positions: new Map(), edges: [], width: 0, height: 0 };
+  if (nodes.length === 0) return EMPTY;
   const r = await runLayout({ n: nodes.length, edges: shape.edges, nodeW: NODE_W, nodeH: NODE_H });
-  const positions = new Map();
-  nodes.forEach((n, i) => positions.set(n.key, { x: r.x[i], y: r.y[i] }));
-  const edges = [];
-  for (let e = 0; e + 1 < r.offsets.length; e++) {
-    // Views into the layout's own array: no copy, and no object for each point.
-    const points = r.points.subarray(r.offsets[e], r.offsets[e + 1]);
-    edges.push({ from: nodes[r.edgeFrom[e]].key, to: nodes[r.edgeTo[e]].key, points });
+  return { x: r.x, y: r.y, edgeFrom: r.edgeFrom, edgeTo: r.edgeTo, offsets: r.offsets, points: r.points, width: r.width, height: r.height };
+}
+
+/**
+ * Positions for `nodes` without the layered layout, in layoutGraph's form: a grid in their
+ * order, each edge a straight line between its boxes' borders. What the page draws when the
+ * layout failed.
+ */
+export function plainLayout(nodes, shape = graphShape(nodes)) {
+  const GAP_X = 50;
+  const GAP_Y = 22;
+  const n = nodes.length;
+  const columns = Math.max(1, Math.ceil(Math.sqrt(n)));
+  const x = new Float64Array(n);
+  const y = new Float64Array(n);
+  for (let i = 0; i < n; i++) {
+    x[i] = 24 + (i % columns) * (NODE_W + GAP_X);
+    y[i] = 24 + Math.floor(i / columns) * (NODE_H + GAP_Y);
   }
-  return { positions, edges, width: r.width, height: r.height };
+  const m = shape.edges.length;
+  const points = new Float64Array(m * 4);
+  const offsets = new Uint32Array(m + 1);
+  shape.edges.forEach(([i, j], e) => {
+    points.set(straight(x[i], y[i], x[j], y[j]), e * 4);
+    offsets[e + 1] = (e + 1) * 4;
+  });
+  const rows = Math.ceil(n / columns);
+  return {
+    x,
+    y,
+    edgeFrom: Int32Array.from(shape.edges, (e) => e[0]),
+    edgeTo: Int32Array.from(shape.edges, (e) => e[1]),
+    offsets,
+    points,
+    width: 48 + columns * (NODE_W + GAP_X) - GAP_X,
+    height: n ? 48 + rows * (NODE_H + GAP_Y) - GAP_Y : 0,
+  };
+}
+
+/** The line between the middles of two boxes, from the border of the first to the border of the second. */
+function straight(x0, y0, x1, y1) {
+  const ax = x0 + NODE_W / 2;
+  const ay = y0 + NODE_H / 2;
+  const dx = x1 - x0;
+  const dy = y1 - y0;
+  // The share of the line inside a box: where it meets the nearer of the box's sides.
+  const t = Math.min(dx ? NODE_W / 2 / Math.abs(dx) : Infinity, dy ? NODE_H / 2 / Math.abs(dy) : Infinity);
+  return [ax + dx * t, ay + dy * t, ax + dx * (1 - t), ay + dy * (1 - t)];
 }

@@ -1,7 +1,7 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
 import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
-import { layoutGraph, graphShape, sameShape, sameLinks, warmUp } from './layout.js';
+import { layoutGraph, plainLayout, graphShape, sameShape, sameLinks, warmUp, cancelLayout } from './layout.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
@@ -12,21 +12,23 @@ import { Details } from './details.js';
 import { ReturnRefresh } from './return-refresh.js';
 import { WorkspaceInView, paintWorkspaceInView } from './workspace-in-view.js';
 import { WorkNotices, untilRefreshed, untilCloned } from './work-notices.js';
+import { coverWhileShown } from './covering.js';
+import { ActionRuns } from './action-runs.js';
 
 const $ = (sel) => document.querySelector(sel);
 
 const state = {
   nodes: [],
   byTarget: new Map(), // the id a node is known by to the host -> node
-  busy: new Map(), // node + NUL + action -> number of runs not yet answered
   generation: 0,
   shown: null, // the shape on screen (graphShape)
   pendingLayout: null, // the layout being computed: { shape, promise }
 };
 const gate = new CommandGate();
 
-const busyKey = (node, action) => `${node}\u0000${action}`;
-const isBusy = (node, action) => (state.busy.get(busyKey(node, action)) || 0) > 0;
+// Node actions not yet answered, by the workspace they were started in.
+const runs = new ActionRuns();
+const isBusy = (node, action) => runs.isBusy(node, action);
 const targetOf = (node) => node.id || node.key;
 
 function toast(message) {
@@ -56,6 +58,7 @@ const details = new Details($('#details'), {
   isBusy,
   onAction: (node, action) => runAction(node, action),
   onRefused: (action, why) => toast(why),
+  onFocusLost: () => graph.focusTabStop(),
   onSelectDep: (dep) => {
     const n = state.byTarget.get(dep);
     if (!n) return;
@@ -72,10 +75,7 @@ function showDetails(key) {
 function busyText(node) {
   const target = targetOf(node);
   const running = node.actions.filter((a) => isBusy(target, a));
-  for (const [k, count] of state.busy) {
-    const [n, a] = k.split('\u0000');
-    if (count > 0 && n === target && !running.includes(a)) running.push(a);
-  }
+  for (const a of runs.running(target)) if (!running.includes(a)) running.push(a);
   return running.length ? `running ${running.join(', ')}…` : '';
 }
 
@@ -91,7 +91,7 @@ function runAction(target, action) {
   if (isBusy(target, action)) return;
   // The host runs a node action in the folder's own workspace, whatever is on screen.
   if (heldBack(action)) return;
-  state.busy.set(busyKey(target, action), 1);
+  runs.start(target, action);
   send(action, target);
   paintBusy(target);
 }
@@ -100,9 +100,7 @@ function onResult(msg) {
   if (own(msg, 'type') !== 'result') return;
   const node = text(own(msg, 'node'));
   const action = text(own(msg, 'action'));
-  const key = busyKey(node, action);
-  if (!state.busy.has(key)) return;
-  state.busy.delete(key);
+  if (!runs.finish(node, action)) return;
   paintBusy(node);
   // "ok" is false when the tool could not be started or the host refused the action.
   const where = node || 'workspace';
@@ -130,11 +128,13 @@ function loadGraph(obj) {
     picker.setCurrent(workspaceId);
     updateCurrentWorkspace();
   }
+  runs.workspace = picker.current;
   // The nodes on screen gave the shape on screen, so nodes listed with the same links have it.
   const listedSame = state.shown !== null && sameLinks(state.nodes, nodes);
   const shape = listedSame ? state.shown : graphShape(nodes);
   if (listedSame || (state.shown && sameShape(state.shown, shape))) {
     state.pendingLayout = null;
+    cancelLayout();
     const repainted = graph.update(nodes);
     shown(nodes, { laidOut: false, repainted });
     return undefined;
@@ -155,20 +155,27 @@ async function drawAfresh(nodes, shape, generation) {
   const pending = state.pendingLayout;
   let layout;
   let laidOut = true;
+  let notice = '';
   try {
     layout = await pending.promise;
   } catch (err) {
-    // A layout failure must not leave the page stuck on an old graph: draw a plain grid, and
-    // lay out again at the next status.
-    console.error('layout failed', err);
-    layout = gridLayout(nodes);
+    if (state.pendingLayout === pending) state.pendingLayout = null;
+    // A newer status replaced this one, and is drawn instead.
+    if (err.name === 'Superseded') return;
+    // A layout failure must not leave the page stuck on an old graph: draw a plain grid, say
+    // why, and lay out again at the next status.
+    console.warn('layout failed:', err.message);
+    layout = plainLayout(nodes, shape);
     laidOut = false;
+    notice = `${err.name === 'LayoutTimeout' ? err.message : `The layout failed (${err.message})`}: the nodes are shown in a grid, their links as straight lines.`;
   }
-  if (state.pendingLayout === pending) state.pendingLayout = null;
   if (generation !== state.generation) return;
   const keys = new Set(shape.keys);
   const sameNodes = state.shown !== null && state.shown.keys.length === keys.size && state.shown.keys.every((k) => keys.has(k));
-  graph.draw(nodes, layout, { anchor: graph.anchorFor(keys), keep: sameNodes });
+  // A large graph is drawn over several tasks; a newer status meanwhile gives this one up.
+  const drawn = await graph.draw(nodes, layout, { keep: sameNodes, notice, wanted: () => generation === state.generation });
+  if (state.pendingLayout === pending) state.pendingLayout = null;
+  if (!drawn) return;
   state.shown = laidOut ? shape : null;
   shown(nodes, { laidOut: true, repainted: nodes.length });
 }
@@ -183,24 +190,15 @@ function shown(nodes, detail) {
   state.byTarget = new Map();
   for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
   applyFind();
-  if (state.busy.size) {
-    for (const n of nodes) {
-      const b = busyText(n);
-      if (b) graph.setBusy(n.key, b);
-    }
+  // Also clears what a box kept of another workspace's actions.
+  if (runs.size || graph.busyCount) {
+    for (const n of nodes) graph.setBusy(n.key, busyText(n));
   }
   updateSummary(nodes);
   if (details.isOpen) showDetails(graph.selected);
   // `built`: every box and edge is made; a large graph is made in and near the view first,
   // and "skelmar:graph-built" follows when the rest is.
   emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail, built: graph.built });
-}
-
-function gridLayout(nodes) {
-  const positions = new Map();
-  const columns = Math.max(1, Math.ceil(Math.sqrt(nodes.length)));
-  nodes.forEach((n, i) => positions.set(n.key, { x: 24 + (i % columns) * 240, y: 24 + Math.floor(i / columns) * 80 }));
-  return { positions, edges: [], width: columns * 240 + 24, height: Math.ceil(nodes.length / columns) * 80 + 24 };
 }
 
 // Find: dims the nodes that do not match; Enter selects and shows the first match.
@@ -248,9 +246,12 @@ function loadDiff(obj) {
 }
 
 function closeDiff() {
+  // Focus goes back where the diff was asked for only from the diff itself, never out of a field.
+  const back = diffPanel.contains(document.activeElement) || document.activeElement === document.body;
   diffPanel.hidden = true;
-  if (diffOpener && document.contains(diffOpener)) diffOpener.focus();
+  if (back && diffOpener && document.contains(diffOpener)) diffOpener.focus();
 }
+coverWhileShown(diffPanel, [graphHost, $('#details')]);
 
 $('#diff-close').addEventListener('click', closeDiff);
 $('#diff-next').addEventListener('click', () => diffView.jumpFile(1));
@@ -299,7 +300,7 @@ const view = new WorkspaceInView();
 const work = new WorkNotices($('#work'), { tell: toast });
 const returnRefresh = new ReturnRefresh({
   refresh: () => refreshView(),
-  running: () => gate.running() || work.running || state.busy.size > 0,
+  running: () => gate.running() || work.running || runs.size > 0,
   bannerShown: () => banner.visible,
 });
 
@@ -453,9 +454,10 @@ function closeTopmost(e) {
   if (picker.isOpen) picker.close();
   else if (!diffPanel.hidden) closeDiff();
   else if (details.isOpen) {
+    // Focus in the panel goes to the graph (details.js); focus in a field stays there.
     details.close();
     graph.select(null);
-    if (graph.focusKey) graph.nodes.get(graph.focusKey).g.focus({ preventScroll: true });
+    if (document.activeElement === document.body) graph.focusTabStop();
   } else if (banner.visible) {
     if (banner.hide()) $('#btn-refresh').focus();
   } else return;

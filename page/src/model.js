@@ -44,25 +44,31 @@ function texts(v) {
 export const DEFAULT_ACTIONS = ['fetch', 'log'];
 
 /**
- * The nodes of a workspace status. Each node gets a unique key (its id, its name, or its
- * position); duplicate keys after the first are given a suffix so the graph stays well formed.
+ * The nodes of a workspace status. Each node gets a unique key: its id when it is the first
+ * node with that id; else its id, name or position with a suffix (" (2)", " (3)", ...) chosen so
+ * the key is neither another node's key nor any node's id. So an id always names its own node,
+ * in the graph's edges as on screen, whatever keys the repeats and the nodes without an id get.
  */
 export function parseGraph(obj) {
   const list = own(obj, 'nodes');
+  const raws = (Array.isArray(list) ? list : []).map((raw, index) => (isObject(raw) ? { raw, index, id: text(own(raw, 'id')) } : null)).filter(Boolean);
+  const ids = new Set(raws.map((r) => r.id).filter((id) => id !== ''));
+  const taken = new Set();
+  const keyOf = ({ raw, index, id }) => {
+    if (id !== '' && !taken.has(id)) return id;
+    const base = id || text(own(raw, 'name')) || `#${index + 1}`;
+    if (!taken.has(base) && !ids.has(base)) return base;
+    let n = 2;
+    while (taken.has(`${base} (${n})`) || ids.has(`${base} (${n})`)) n++;
+    return `${base} (${n})`;
+  };
   const nodes = [];
-  const seen = new Set();
-  (Array.isArray(list) ? list : []).forEach((raw, index) => {
-    if (!isObject(raw)) return;
-    const m = (name) => own(raw, name);
-    const id = text(m('id'));
-    const name = text(m('name')) || id || `node ${index + 1}`;
-    let key = id || text(m('name')) || `#${index + 1}`;
-    if (seen.has(key)) {
-      let n = 2;
-      while (seen.has(`${key} (${n})`)) n++;
-      key = `${key} (${n})`;
-    }
-    seen.add(key);
+  for (const r of raws) {
+    const m = (name) => own(r.raw, name);
+    const { id } = r;
+    const name = text(m('name')) || id || `node ${r.index + 1}`;
+    const key = keyOf(r);
+    taken.add(key);
     const missing = m('missing') === true;
     const dirty = m('dirty') === true;
     const actions = texts(m('actions'));
@@ -81,7 +87,7 @@ export function parseGraph(obj) {
       dirty,
       state: missing ? 'missing' : dirty ? 'dirty' : 'clean',
     });
-  });
+  }
   // "workspace" is an object {id, name, path} from the tool; a plain text is taken as its name.
   const w = own(obj, 'workspace');
   const ws = isObject(w) ? w : { name: w };

@@ -9,8 +9,31 @@ export const NAME_CHARS = 19;
 export const NAME_CHARS_BESIDE_STATE = 12;
 export const META_CHARS = 24;
 
+let graphemes = null;
+
+/**
+ * `s` cut to at most `max` characters as the eye counts them (an emoji, a flag or a letter
+ * with its accents is one), the last of them an ellipsis when it is cut; never inside one.
+ */
 export function clip(s, max) {
-  return s.length > max ? `${s.slice(0, max - 1)}…` : s;
+  // A text no longer in UTF-16 units than `max` has no more graphemes than that either.
+  if (s.length <= max) return s;
+  // In plain ASCII each unit is a character.
+  if (/^[\x20-\x7e]*$/.test(s)) return `${s.slice(0, max - 1)}…`;
+  if (typeof Intl.Segmenter !== 'function') {
+    const points = [...s];
+    return points.length <= max ? s : `${points.slice(0, max - 1).join('')}…`;
+  }
+  graphemes = graphemes || new Intl.Segmenter(undefined, { granularity: 'grapheme' });
+  let kept = 0;
+  let count = 0;
+  for (const { index } of graphemes.segment(s)) {
+    if (count === max) return `${s.slice(0, kept)}…`;
+    // The end of the (max - 1)th grapheme: where the cut falls if there are more than max.
+    if (count === max - 1) kept = index;
+    count++;
+  }
+  return s;
 }
 
 /** Ahead and behind counts, e.g. "↑2 ↓1"; empty when both are zero or unknown. */

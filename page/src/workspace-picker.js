@@ -21,6 +21,16 @@ export class WorkspacePicker {
     this.opener = null;
     root.querySelector('#ws-close').addEventListener('click', () => this.close());
     this.list.addEventListener('keydown', (e) => this.onKey(e));
+    // While the list is open the keyboard focus stays in it: Tab and Shift+Tab go round its
+    // buttons. Focus that goes elsewhere all the same (a click outside the list) closes it and
+    // stays where it went; looked at once the focus has settled, so a window that lost the
+    // focus as a whole keeps the list open.
+    root.addEventListener('keydown', (e) => this.keepFocus(e));
+    root.addEventListener('focusout', () => {
+      setTimeout(() => {
+        if (this.isOpen && document.hasFocus() && !this.root.contains(document.activeElement)) this.close({ restoreFocus: false });
+      }, 0);
+    });
   }
 
   setWorkspaces(list) {
@@ -108,16 +118,25 @@ export class WorkspacePicker {
     target.focus();
   }
 
-  close() {
+  close({ restoreFocus = true } = {}) {
     if (this.root.hidden) return;
     this.root.hidden = true;
-    if (this.opener) this.opener.focus();
+    if (restoreFocus && this.opener) this.opener.focus();
   }
 
   pick(id) {
     const mode = this.mode;
     this.close();
     this.onPick(mode, id);
+  }
+
+  keepFocus(e) {
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey) return;
+    const stops = [...this.root.querySelectorAll('button')];
+    const i = stops.indexOf(document.activeElement);
+    const next = e.shiftKey ? (i <= 0 ? stops.length - 1 : i - 1) : (i + 1) % stops.length;
+    e.preventDefault();
+    stops[next].focus();
   }
 
   onKey(e) {

@@ -2,6 +2,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { graphShape, sameShape, sameLinks } from '../src/layout.js';
+import { parseGraph } from '../src/model.js';
 
 const node = (key, deps = [], id = key) => ({ key, id, deps });
 const base = [node('app', ['core', 'ui']), node('ui', ['core']), node('core')];
@@ -43,4 +44,31 @@ test('node lists are listed the same only with the same keys, ids and deps in th
 test('deps name nodes by id; a node without an id is found by its key', () => {
   const shape = graphShape([{ key: 'a', id: '', deps: ['b (2)', 'x'] }, { key: 'b (2)', id: 'lib-b', deps: ['lib-b'] }, { key: 'x', id: 'x', deps: ['lib-b'] }]);
   assert.deepEqual(shape.edges, [[0, 1], [0, 2], [2, 1]]);
+});
+
+test('an id names its own node: keys made for repeats and nodes without an id never take one', () => {
+  // Two nodes called "a", a third whose id is "a (2)", and nodes that point at each.
+  const { nodes } = parseGraph({
+    nodes: [
+      { id: 'a', deps: [] },
+      { id: 'a', deps: [] },
+      { id: 'a (2)', deps: [] },
+      { name: 'a (3)', deps: ['a (2)'] },
+      { id: 'a (3)', deps: ['a'] },
+      { deps: [] },
+      { id: '#6', deps: [] },
+    ],
+  });
+  const keys = nodes.map((n) => n.key);
+  assert.equal(new Set(keys).size, keys.length, `keys ${keys}`);
+  // Each id that a node has is that node's key; the made ones are none of the ids.
+  const ids = new Set(nodes.map((n) => n.id).filter(Boolean));
+  assert.deepEqual([keys[0], keys[2], keys[4], keys[6]], ['a', 'a (2)', 'a (3)', '#6']);
+  for (const i of [1, 3, 5]) assert.ok(!ids.has(keys[i]), `made key ${keys[i]} is an id`);
+  // The edge to "a (2)" goes to the node with that id, the one to "a" to the first "a".
+  const { edges } = graphShape(nodes);
+  assert.deepEqual(edges, [[3, 2], [4, 0]]);
+  // However the keys were made: a dep is an id first, and a key only where no node has that id.
+  const mixed = graphShape([{ key: 'x', id: '', deps: ['y'] }, { key: 'y', id: 'z', deps: [] }, { key: 'w', id: 'y', deps: [] }]);
+  assert.deepEqual(mixed.edges, [[0, 2]]);
 });

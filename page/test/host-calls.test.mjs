@@ -206,6 +206,48 @@ test('a node action shows busy until its own result message arrives', async () =
   await page.context().close();
 });
 
+test('a busy action belongs to the workspace it was started in', async () => {
+  const { page, problems } = await fresh();
+  const inWorkspace = (id) => ({ ...sampleStatus(), workspace: { id, name: id } });
+  await loadGraph(page, inWorkspace('ws-1'));
+  await page.locator('g.node[data-key="app"]').click();
+  await page.locator('#details-actions button[data-action="build"]').click();
+  const app = page.locator('g.node[data-key="app"]');
+  const button = page.locator('#details-actions button[data-action="build"]');
+  assert.match(await app.getAttribute('class'), /busy/);
+  // Another workspace with a node of the same id, and the same shape: not busy there.
+  await loadGraph(page, inWorkspace('ws-2'));
+  assert.doesNotMatch(await app.getAttribute('class'), /busy/);
+  assert.doesNotMatch(await app.locator('text.meta').textContent(), /running/);
+  assert.equal(await button.isDisabled(), false);
+  // Back in the first, it still runs, until its result comes.
+  await loadGraph(page, inWorkspace('ws-1'));
+  assert.match(await app.getAttribute('class'), /busy/);
+  assert.equal(await button.isDisabled(), true);
+  await loadGraph(page, inWorkspace('ws-2'));
+  await page.evaluate(() => window.__post('{"type":"result","node":"app","action":"build","ok":true}'));
+  await loadGraph(page, inWorkspace('ws-1'));
+  assert.doesNotMatch(await app.getAttribute('class'), /busy/);
+  assert.equal(await button.isDisabled(), false);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a name of 10,000 characters: the details heading stays a few lines high, the whole name still its text and tooltip', async () => {
+  const { page, problems } = await fresh();
+  const name = 'n'.repeat(5000) + ' ' + 'm'.repeat(4999);
+  await loadGraph(page, { nodes: [{ id: 'long', name }] });
+  await page.locator('g.node').click();
+  const heading = page.locator('#details-name');
+  const { height } = await heading.boundingBox();
+  assert.ok(height < 80, `heading ${height} px high`);
+  assert.equal(await heading.textContent(), name);
+  assert.equal(await heading.getAttribute('title'), name);
+  assert.ok(await page.locator('#details-actions button').first().isVisible(), 'the actions are still in reach');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
 test('a node with a quote and backslash in its id round-trips through the result message', async () => {
   const { page, problems } = await fresh();
   const id = 'we"ird\\node';

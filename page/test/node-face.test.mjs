@@ -1,7 +1,7 @@
 // A node box's texts and its accessible name.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { nodeFace, sameShown } from '../src/node-face.js';
+import { nodeFace, sameShown, clip } from '../src/node-face.js';
 import { parseGraph } from '../src/model.js';
 
 const base = { key: 'k', id: '', name: 'core', branch: 'main', ahead: null, behind: null, error: '', missing: false, dirty: false, state: 'clean' };
@@ -39,4 +39,21 @@ test('two versions of a node that differ in anything their boxes show are never 
     }
   }
   assert.equal(sameShown(node, { ...node, deps: ['z'], actions: [], path: 'elsewhere' }), true, 'what the box does not show');
+});
+
+test('a long name is cut between characters as the eye sees them, never inside one', () => {
+  const cases = [
+    ['abcdefghijklmnopq😀😀😀', 19, 'abcdefghijklmnopq😀…'],
+    ['abcdefghijklmnopqr😀😀', 19, 'abcdefghijklmnopqr…'],
+    ['abcdefghijklmnopq😀', 19, 'abcdefghijklmnopq😀'],
+    ['👩‍👩‍👧‍👦👩‍👩‍👧‍👦👩‍👩‍👧‍👦', 2, '👩‍👩‍👧‍👦…'],
+    ['🇫🇷🇩🇪🇮🇹', 2, '🇫🇷…'],
+    ['e\u0301e\u0301e\u0301e\u0301', 3, 'e\u0301e\u0301…'],
+    ['short', 19, 'short'],
+  ];
+  for (const [name, max, shown] of cases) assert.equal(clip(name, max), shown, name);
+  const face = nodeFace({ ...base, name: 'abcdefghijklmnopq😀😀😀' });
+  assert.equal(face.name, 'abcdefghijklmnopq😀…');
+  assert.ok(face.label.startsWith('abcdefghijklmnopq😀… main, abcdefghijklmnopq😀😀😀'));
+  assert.doesNotMatch(face.label, /[\ud800-\udbff](?![\udc00-\udfff])/, 'no lone half of a pair');
 });

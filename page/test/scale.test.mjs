@@ -20,7 +20,7 @@ test('a 300-node graph is drawn, legible, and pans and zooms', async () => {
   assert.equal(await page.locator('g.node').count(), 300);
   assert.ok((await page.locator('path.edge').count()) > 300);
   // Laid out in layers, not piled up: no two nodes share a position.
-  const spots = await page.$$eval('g.node', (gs) => new Set(gs.map((g) => g.getAttribute('transform'))).size);
+  const spots = await page.$$eval('g.node rect.box', (rs) => new Set(rs.map((r) => `${r.getAttribute('x')},${r.getAttribute('y')}`)).size);
   assert.equal(spots, 300);
   // Starts at a readable scale rather than shrinking 300 boxes into the window.
   const scale = async () => Number((await viewTransform(page)).match(/scale\(([\d.]+)\)/)[1]);
@@ -104,6 +104,53 @@ test('a 10 MB diff paints its first screen quickly and scrolls to its end', asyn
   assert.equal(await page.locator('#diff-panel').isVisible(), false);
   console.log(`# 10 MB diff: first paint ${firstPaintMs.toFixed(0)} ms, Escape answered in ${Date.now() - t} ms`);
   assert.ok(firstPaintMs < 5000, `${firstPaintMs} ms`);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a diff taller than the browser lets a page be: its end and every file are reached, by scrolling and by n and p', async () => {
+  // 22 files of 100,000 lines: 39.6 million pixels of rows, past what the browser draws.
+  const { page, problems } = await openPage(browser);
+  const files = 22;
+  await page.evaluate((count) => new Promise((done) => {
+    const patch = (f) => {
+      const lines = ['@@ -0,0 +1,100000 @@'];
+      for (let i = 0; i < 100000; i++) lines.push(`+f${f} line ${i}`);
+      return `${lines.join('\n')}\n`;
+    };
+    const diff = { files: Array.from({ length: count }, (_, f) => ({ path: `file${f}.txt`, status: 'added', patch: patch(f) })) };
+    window.addEventListener('skelmar:diff-painted', done, { once: true });
+    window.loadDiff(diff);
+  }), files);
+  const scroller = page.locator('#diff-scroller');
+  const rows = () => page.$$eval('#diff-scroller .row', (rs) => {
+    const view = document.getElementById('diff-scroller').getBoundingClientRect();
+    return rs.filter((r) => {
+      const b = r.getBoundingClientRect();
+      return b.top >= view.top - 1 && b.bottom <= view.bottom + 1;
+    }).map((r) => r.textContent);
+  });
+  await scroller.evaluate((s) => {
+    s.scrollTop = s.scrollHeight;
+  });
+  await frames(page);
+  const end = await rows();
+  assert.equal(end[end.length - 1], `+f${files - 1} line 99999`, 'the last line is in view at the end');
+  // From the top, n goes from file to file, each header at the top of the view, to the last.
+  await scroller.evaluate((s) => {
+    s.scrollTop = 0;
+  });
+  await frames(page);
+  await scroller.focus();
+  for (let f = 1; f < files; f++) {
+    await page.keyboard.press('n');
+    await frames(page);
+    const [top] = await rows();
+    assert.match(top, new RegExp(`^addedfile${f}\\.txt\\+100000`), `n reaches file ${f}`);
+  }
+  await page.keyboard.press('p');
+  await frames(page);
+  assert.match((await rows())[0], /^addedfile20\.txt/);
   assert.deepEqual(problems, []);
   await page.context().close();
 });
@@ -231,6 +278,55 @@ test('while a 1,000-node graph is drawn, typing is answered between its slices',
   assert.ok(keys >= 5, `${keys} keys`);
   assert.ok(between.length >= 2, `${between.length} keys answered while the graph was drawn in slices`);
   assert.equal(await page.locator('g.node').count(), 1000);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('what is made at once is counted in work, not nodes: 30 nodes with 435 long edges are drawn across frames', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  const dense = { nodes: Array.from({ length: 30 }, (_, i) => ({ id: `d${i}`, deps: Array.from({ length: 29 - i }, (_, j) => `d${i + 1 + j}`) })) };
+  const seen = await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', (e) => {
+      const drawn = { built: e.detail.built, edges: document.querySelectorAll('path.edge').length };
+      if (e.detail.built !== false) done({ drawn });
+      else window.addEventListener('skelmar:graph-built', () => done({ drawn, built: document.querySelectorAll('path.edge').length }), { once: true });
+    }, { once: true });
+    window.loadGraph(s);
+  }), dense);
+  assert.equal(seen.drawn.built, false, 'made across frames');
+  assert.ok(seen.drawn.edges < 435, `${seen.drawn.edges} edges made at once`);
+  assert.equal(seen.built, 435);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('a graph of 3,000 nodes: tiles far from the view are hidden, come back as the view nears them, and the focused box is never hidden', async () => {
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  await page.evaluate((s) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-complete', done, { once: true });
+    window.loadGraph(s);
+  }), bigStatus(3000));
+  const tiles = () => page.$$eval('svg.tile', (ts) => {
+    const view = document.getElementById('graph').getBoundingClientRect();
+    const shown = ts.filter((t) => t.style.display !== 'none');
+    const inView = (r) => r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
+    return { all: ts.length, shown: shown.length, hiddenInView: ts.filter((t) => t.style.display === 'none' && inView(t.getBoundingClientRect())).length };
+  });
+  const first = await tiles();
+  assert.ok(first.shown < first.all / 2, `${first.shown} of ${first.all} tiles shown`);
+  assert.equal(await page.locator('g.node').count(), 3000, 'every box is made');
+  // The focus on a box; the view moves far away; the box keeps the focus, shown.
+  await page.locator('g.node[tabindex="0"]').focus();
+  const focused = await page.evaluate(() => document.activeElement.dataset.key);
+  assert.ok(focused, 'the tab stop takes the focus');
+  for (let i = 0; i < 40; i++) await page.locator('.graph-surface').dispatchEvent('wheel', { deltaX: 200, deltaY: 0 });
+  await frames(page);
+  await frames(page);
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.key), focused);
+  assert.equal(await page.evaluate(() => document.activeElement.ownerSVGElement.style.display), '', 'its tile is shown');
+  const moved = await tiles();
+  assert.equal(moved.hiddenInView, 0, 'nothing in view is hidden');
+  assert.ok(moved.shown < moved.all / 2);
   assert.deepEqual(problems, []);
   await page.context().close();
 });

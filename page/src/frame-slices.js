@@ -1,0 +1,48 @@
+// Work cut into slices that run between the page's frames, so that input is answered while it
+// is done: a slice starts after a frame has been drawn, and more slices follow in the same
+// frame only while its budget lasts, each a task of its own (input waits at most one slice).
+
+/** A task of its own, after whatever input is waiting. */
+export function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+}
+
+/** After the next frame has been drawn. */
+export function afterFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+}
+
+/**
+ * Paces a long piece of work: `due()` says when a slice has run its `sliceMs`, and `pause()`
+ * waits for the next slice: in the same frame while the frame has less than `frameMs` of work
+ * in it, else after the next frame. `pause()` resolves to `wanted()`, so that work nobody
+ * wants any more stops at once.
+ */
+export class Pacer {
+  constructor({ sliceMs, frameMs, wanted = () => true }) {
+    this.sliceMs = sliceMs;
+    this.frameMs = frameMs;
+    this.wanted = wanted;
+    this.frameStart = performance.now();
+    this.sliceStart = this.frameStart;
+  }
+
+  due() {
+    return performance.now() - this.sliceStart >= this.sliceMs;
+  }
+
+  async pause() {
+    if (performance.now() - this.frameStart + this.sliceMs <= this.frameMs) {
+      await nextTask();
+    } else {
+      await afterFrame();
+      this.frameStart = performance.now();
+    }
+    this.sliceStart = performance.now();
+    return this.wanted();
+  }
+}

@@ -1,0 +1,84 @@
+// The plan of a new drawing, made before any of it is: an item for each node (its box's bounds)
+// and for each edge (its line's bounds), each planned into its tile (graph-tiles.js). A large
+// graph is planned in slices, the drawing on screen staying as it is and the page answering
+// input meanwhile.
+import { NODE_W, NODE_H } from './layout.js';
+import { planTile } from './graph-tiles.js';
+
+// What one box costs to draw, against one point of an edge's line.
+export const BOX_WORK = 4;
+
+/** The work of drawing a layout: its boxes, and the points of its edges' lines. */
+export function drawingWork(layout) {
+  return layout.x.length * BOX_WORK + layout.points.length / 2;
+}
+
+/**
+ * Plans `nodes` laid out by `layout` (layout.js: x, y, edgeFrom, edgeTo, offsets, points, width,
+ * height). `isDim(node)` says which boxes are dimmed. With a `pacer` (frame-slices.js) it works
+ * in its slices, and resolves to null as soon as the pacer says the drawing is not wanted any
+ * more. Resolves to { items (key -> item, in the nodes' order), nodeTiles, edgeTiles, work,
+ * width, height, firstLayerMiddle }.
+ */
+export async function planDrawing(nodes, layout, { isDim, pacer = null }) {
+  const items = new Map();
+  const nodeTiles = new Map();
+  const edgeTiles = new Map();
+  const list = new Array(nodes.length);
+  const paused = async (i) => pacer !== null && (i & 127) === 0 && pacer.due() && !(await pacer.pause());
+  for (let i = 0; i < nodes.length; i++) {
+    if (await paused(i)) return null;
+    const node = nodes[i];
+    const pos = { x: layout.x[i], y: layout.y[i] };
+    // g is null until the box is made, face (what the box shows, node-face.js) until it is
+    // next written; a busy text is set again by whoever knows what runs (setBusy).
+    const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: '', selected: false, dim: isDim(node), texts: null, written: null, label: '', stale: false, edges: [] };
+    item.tile = planTile(nodeTiles, pos.x, pos.y, item);
+    items.set(node.key, item);
+    list[i] = item;
+  }
+  const { offsets, points, edgeFrom, edgeTo } = layout;
+  for (let e = 0; e + 1 < offsets.length; e++) {
+    if (await paused(e)) return null;
+    const start = offsets[e];
+    const end = offsets[e + 1];
+    if (end - start < 4) continue;
+    let x0 = points[start];
+    let y0 = points[start + 1];
+    let x1 = x0;
+    let y1 = y0;
+    for (let i = start + 2; i + 1 < end; i += 2) {
+      x0 = Math.min(x0, points[i]);
+      x1 = Math.max(x1, points[i]);
+      y0 = Math.min(y0, points[i + 1]);
+      y1 = Math.max(y1, points[i + 1]);
+    }
+    // An edge lives in its tile, and in its two boxes' lists for the selected look; its path
+    // is null until it is made. Its points are a view into the layout's own array.
+    const a = list[edgeFrom[e]];
+    const b = list[edgeTo[e]];
+    const edge = { from: a.key, to: b.key, points: points.subarray(start, end), x0, y0, x1, y1, tile: null, path: null };
+    edge.tile = planTile(edgeTiles, points[start], points[start + 1], edge);
+    a.edges.push(edge);
+    if (b !== a) b.edges.push(edge);
+  }
+  return { items, nodeTiles, edgeTiles, work: drawingWork(layout), width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout) };
+}
+
+/** The vertical middle of the leftmost column of boxes. */
+function firstLayerMiddle({ x, y }) {
+  let left = Infinity;
+  let top = Infinity;
+  let bottom = -Infinity;
+  for (let i = 0; i < x.length; i++) {
+    if (x[i] < left - 0.5) {
+      left = x[i];
+      top = y[i];
+      bottom = y[i] + NODE_H;
+    } else if (x[i] <= left + 0.5) {
+      top = Math.min(top, y[i]);
+      bottom = Math.max(bottom, y[i] + NODE_H);
+    }
+  }
+  return left === Infinity ? 0 : (top + bottom) / 2;
+}

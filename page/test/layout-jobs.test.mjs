@@ -1,0 +1,182 @@
+// Layouts under pressure: a newer status supersedes the layout of an older one, waiting or
+// running; a worker that answers late or never still leaves every status drawn; a failed
+// layout is drawn plainly, edges and all, and says so.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, openPage, loadGraph, sampleStatus, bigStatus } from './harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser.close();
+});
+
+// Counts the layout workers the page starts and stops, and the answers they give.
+function watchWorkers() {
+  const Real = window.Worker;
+  window.__workers = { started: 0, stopped: 0, answers: 0 };
+  window.Worker = class extends Real {
+    constructor(...args) {
+      super(...args);
+      window.__workers.started++;
+      this.addEventListener('message', () => window.__workers.answers++);
+    }
+
+    terminate() {
+      window.__workers.stopped++;
+      super.terminate();
+    }
+  };
+}
+
+/** Resolves once the next graph of `count` nodes is drawn, every box and edge of it. */
+function drawnWith(page, count) {
+  return page.evaluate((n) => new Promise((done) => {
+    window.addEventListener('skelmar:graph-drawn', function seen(e) {
+      if (e.detail.nodes !== n) return;
+      window.removeEventListener('skelmar:graph-drawn', seen);
+      if (e.detail.built !== false) done();
+      else window.addEventListener('skelmar:graph-built', () => done(), { once: true });
+    });
+  }), count);
+}
+
+const notice = (page) => page.evaluate(() => {
+  const empty = document.getElementById('graph-empty');
+  return empty.hidden ? '' : empty.textContent;
+});
+
+/** Each node depends on every later one: a small graph whose layout takes seconds. */
+function dense(n) {
+  return { nodes: Array.from({ length: n }, (_, i) => ({ id: `d${i}`, deps: Array.from({ length: n - 1 - i }, (_, j) => `d${i + 1 + j}`) })) };
+}
+
+test('a newer status stops the layout of an older one still running, and is drawn at once', async () => {
+  const { page, problems } = await openPage(browser, { before: watchWorkers });
+  await page.evaluate((s) => {
+    window.__drawn = [];
+    window.addEventListener('skelmar:graph-drawn', (e) => window.__drawn.push(e.detail.nodes));
+    window.loadGraph(s);
+  }, dense(200));
+  assert.equal(await notice(page), 'Laying out 200 nodes…');
+  await page.waitForTimeout(300);
+  const started = Date.now();
+  const small = drawnWith(page, 2);
+  await page.evaluate(() => window.loadGraph({ nodes: [{ id: 'a', deps: ['b'] }, { id: 'b' }] }));
+  await small;
+  console.log(`# the 2-node status drawn ${Date.now() - started} ms after it came, behind a 19,900-dep layout`);
+  const workers = await page.evaluate(() => window.__workers);
+  assert.ok(workers.stopped >= 1, `the worker with the older layout was stopped: ${JSON.stringify(workers)}`);
+  assert.equal(await page.locator('g.node').count(), 2);
+  assert.equal(await notice(page), '');
+  assert.deepEqual(await page.evaluate(() => window.__drawn), [2], 'the older graph is never drawn');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+test('of many statuses in a row only the last is laid out to its end', async () => {
+  const { page, problems } = await openPage(browser, { before: watchWorkers });
+  await loadGraph(page, sampleStatus());
+  const before = await page.evaluate(() => window.__workers.answers);
+  const last = drawnWith(page, 2000);
+  // 49 statuses of 2,000 nodes, each of another shape, each in a task of its own as the host
+  // sends them.
+  await page.evaluate(async (base) => {
+    window.__drawn = 0;
+    window.addEventListener('skelmar:graph-drawn', () => window.__drawn++);
+    for (let i = 0; i < 49; i++) {
+      const nodes = base.nodes.slice();
+      nodes[1000 + i] = { ...nodes[1000 + i], deps: ['node-0'] };
+      window.loadGraph({ workspace: { id: 'ws', name: `status ${i + 1}` }, nodes });
+      await new Promise((r) => setTimeout(r, 0));
+    }
+  }, bigStatus(2000));
+  await last;
+  const answers = (await page.evaluate(() => window.__workers.answers)) - before;
+  assert.ok(answers <= 3, `${answers} layouts done for 49 statuses`);
+  assert.equal(await page.locator('#ws-title').textContent(), 'status 49');
+  assert.equal(await page.evaluate(() => window.__drawn), 1, 'only the last status is drawn');
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
+// Workers that never answer: one that answers nothing at all (taken for one that cannot work
+// here), and one that has answered a small layout and then hangs on a large one.
+const mute = [
+  [
+    'answers nothing',
+    () => {
+      window.Worker = class {
+        postMessage() {}
+
+        addEventListener() {}
+
+        terminate() {}
+      };
+    },
+    null,
+  ],
+  [
+    'hangs on a large layout',
+    () => {
+      const Real = window.Worker;
+      window.Worker = class extends Real {
+        postMessage(message, transfer) {
+          if (message.graph.n < 100) super.postMessage(message, transfer);
+        }
+      };
+    },
+    { nodes: [{ id: 'a', deps: ['b'] }, { id: 'b' }] },
+  ],
+];
+
+for (const [name, stub, first] of mute) {
+  test(`a layout worker that ${name}: the status is laid out on the page thread after a while, and later ones are drawn`, { timeout: 120000 }, async () => {
+    const { page, problems, warnings } = await openPage(browser, { before: stub });
+    if (first) await loadGraph(page, first);
+    const big = drawnWith(page, 300);
+    await page.evaluate((s) => window.loadGraph(s), bigStatus(300));
+    assert.equal(await notice(page), 'Laying out 300 nodes…');
+    const started = Date.now();
+    await big;
+    console.log(`# a worker that ${name}: 300 nodes drawn after ${Date.now() - started} ms`);
+    assert.equal(await notice(page), '');
+    assert.equal(await page.locator('g.node').count(), 300);
+    assert.ok((await page.locator('path.edge').count()) > 300);
+    assert.ok(warnings.some((w) => w.includes('layout runs on the page thread')), warnings.join('\n'));
+    await loadGraph(page, sampleStatus());
+    assert.equal(await page.locator('g.node').count(), 5);
+    assert.deepEqual(problems, []);
+    await page.context().close();
+  });
+}
+
+test('a failed layout: the nodes in a grid, every edge drawn straight, and the user told why', async () => {
+  const { page, problems } = await openPage(browser, {
+    before: () => {
+      // The worker is handed what no layout can read, and answers with its error.
+      const Real = window.Worker;
+      window.Worker = class extends Real {
+        postMessage({ id }) {
+          super.postMessage({ id, graph: null });
+        }
+      };
+    },
+  });
+  await loadGraph(page, sampleStatus());
+  assert.equal(await page.locator('g.node').count(), 5);
+  const edges = await page.$$eval('path.edge', (ps) => ps.map((p) => p.getAttribute('d')));
+  assert.equal(edges.length, 5);
+  for (const d of edges) assert.match(d, /^M[\d.]+,[\d.]+L[\d.]+,[\d.]+$/);
+  const note = page.locator('#graph [role="status"]', { hasText: 'layout' });
+  assert.ok(await note.isVisible());
+  assert.match(await note.textContent(), /^The layout failed \(.+\): the nodes are shown in a grid, their links as straight lines\.$/);
+  // The next status is laid out again; when that fails too, the notice stays.
+  await loadGraph(page, { nodes: [{ id: 'a', deps: ['b'] }, { id: 'b' }] });
+  assert.equal(await page.locator('path.edge').count(), 1);
+  assert.ok(await note.isVisible());
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
