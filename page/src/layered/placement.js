@@ -1,0 +1,203 @@
+// Phase 4, placement: where each vertex sits along its layer (the y of its centre), by the
+// method of Brandes and Köpf: four alignments of each vertex with a median neighbour, the
+// placeholders of one long edge kept in one line where no other such line crosses them, each
+// alignment packed as tight as the order and the gaps allow; then the two middle values of
+// the four for every vertex, averaged. A long edge so runs straight, and a node sits level
+// with what it depends on where its neighbours let it.
+import { SPACING } from './spacing.js';
+
+/**
+ * Centre of every vertex along its layer, from 0 down. g: the layered graph (layers.js),
+ * layers: the order of each layer (order.js), nodeH: a box's height (placeholders have none).
+ */
+export function placeVertices(g, layers, nodeH) {
+  const { n, total, up, down } = g;
+  const size = (v) => (v < n ? nodeH : 0);
+  // The least distance between the centres of a and b, neighbours in one layer.
+  const separation = (a, b) => (size(a) + size(b)) / 2 + (a < n && b < n ? SPACING.nodeGap : SPACING.passGap);
+  const pos = new Int32Array(total);
+  for (const layer of layers) layer.forEach((v, i) => (pos[v] = i));
+  const marked = conflicts(g, layers, pos);
+
+  const results = [];
+  for (const downward of [true, false]) {
+    for (const backward of [false, true]) {
+      // Seen from the other end, the layers and their orders are reversed.
+      const vertical = downward ? layers : [...layers].reverse();
+      const lists = vertical.map((l) => (backward ? [...l].reverse() : l));
+      const at = new Int32Array(total);
+      for (const l of lists) l.forEach((v, i) => (at[v] = i));
+      const neighbours = downward ? up : down;
+      const { root, align } = alignVertically(lists, neighbours, at, marked, total, downward);
+      const xs = compact(lists, root, align, separation, total);
+      if (backward) for (let v = 0; v < total; v++) xs[v] = -xs[v];
+      results.push(xs);
+    }
+  }
+  return balance(results, layers, size, total);
+}
+
+/**
+ * Links that cross a link between two placeholders (type 1 conflicts): an alignment never
+ * uses them, so the inner lines of long edges stay straight. Kept as left * total + right.
+ */
+function conflicts(g, layers, pos) {
+  const { n, total, up } = g;
+  const marked = new Set();
+  const innerUpper = (v) => {
+    if (v < n) return -1;
+    for (let k = up.start[v]; k < up.start[v + 1]; k++) if (up.items[k] >= n) return up.items[k];
+    return -1;
+  };
+  for (let i = 1; i + 1 < layers.length; i++) {
+    const lower = layers[i + 1];
+    const upperCount = layers[i].length;
+    let k0 = 0;
+    let scan = 0;
+    for (let l1 = 0; l1 < lower.length; l1++) {
+      const inner = innerUpper(lower[l1]);
+      if (l1 !== lower.length - 1 && inner < 0) continue;
+      const k1 = inner >= 0 ? pos[inner] : upperCount - 1;
+      for (; scan <= l1; scan++) {
+        const v = lower[scan];
+        for (let k = up.start[v]; k < up.start[v + 1]; k++) {
+          const u = up.items[k];
+          if (pos[u] < k0 || pos[u] > k1) {
+            if (!(u >= n && v >= n)) marked.add(u * total + v);
+          }
+        }
+      }
+      k0 = k1;
+    }
+  }
+  return marked;
+}
+
+/** Blocks: each vertex aligned with a median neighbour in the layer before, where the order allows. */
+function alignVertically(lists, neighbours, at, marked, total, downward) {
+  const root = Int32Array.from({ length: total }, (_, i) => i);
+  const align = Int32Array.from({ length: total }, (_, i) => i);
+  const sorted = [];
+  for (const layer of lists) {
+    let r = -1;
+    for (const v of layer) {
+      const s0 = neighbours.start[v];
+      const d = neighbours.start[v + 1] - s0;
+      if (d === 0) continue;
+      sorted.length = 0;
+      for (let k = 0; k < d; k++) sorted.push(neighbours.items[s0 + k]);
+      if (d > 1) sorted.sort((a, b) => at[a] - at[b]);
+      for (let m = (d - 1) >> 1; m <= d >> 1; m++) {
+        if (align[v] !== v) break;
+        const u = sorted[m];
+        const key = downward ? u * total + v : v * total + u;
+        if (!marked.has(key) && r < at[u]) {
+          align[u] = v;
+          root[v] = root[u];
+          align[v] = root[v];
+          r = at[u];
+        }
+      }
+    }
+  }
+  return { root, align };
+}
+
+/**
+ * Places the blocks as close as the order and the gaps allow: each block as far up as its
+ * neighbours above let it, then down towards those below it where nothing holds it up.
+ */
+function compact(lists, root, align, separation, total) {
+  // The blocks' graph: root a before root b with the least distance between them.
+  const keys = [];
+  const values = [];
+  const dist = [];
+  for (const layer of lists) {
+    for (let i = 1; i < layer.length; i++) {
+      keys.push(root[layer[i - 1]]);
+      values.push(root[layer[i]]);
+      dist.push(separation(layer[i - 1], layer[i]));
+    }
+  }
+  const m = keys.length;
+  const outStart = new Int32Array(total + 1);
+  const inStart = new Int32Array(total + 1);
+  for (let k = 0; k < m; k++) {
+    outStart[keys[k] + 1]++;
+    inStart[values[k] + 1]++;
+  }
+  for (let v = 0; v < total; v++) {
+    outStart[v + 1] += outStart[v];
+    inStart[v + 1] += inStart[v];
+  }
+  const outs = new Int32Array(m);
+  const ins = new Int32Array(m);
+  const outFill = outStart.slice(0, total);
+  const inFill = inStart.slice(0, total);
+  for (let k = 0; k < m; k++) {
+    outs[outFill[keys[k]]++] = k;
+    ins[inFill[values[k]]++] = k;
+  }
+  // Blocks in an order where each comes after all above it (Kahn).
+  const indeg = new Int32Array(total);
+  for (let k = 0; k < m; k++) indeg[values[k]]++;
+  const topo = [];
+  for (let v = 0; v < total; v++) if (root[v] === v && indeg[v] === 0) topo.push(v);
+  for (let h = 0; h < topo.length; h++) {
+    const b = topo[h];
+    for (let j = outStart[b]; j < outStart[b + 1]; j++) if (--indeg[values[outs[j]]] === 0) topo.push(values[outs[j]]);
+  }
+  const xs = new Float64Array(total);
+  for (const b of topo) {
+    let x = 0;
+    for (let j = inStart[b]; j < inStart[b + 1]; j++) x = Math.max(x, xs[keys[ins[j]]] + dist[ins[j]]);
+    xs[b] = x;
+  }
+  for (let h = topo.length - 1; h >= 0; h--) {
+    const b = topo[h];
+    if (inStart[b] === inStart[b + 1] && outStart[b] === outStart[b + 1]) continue;
+    let x = Infinity;
+    for (let j = outStart[b]; j < outStart[b + 1]; j++) x = Math.min(x, xs[values[outs[j]]] - dist[outs[j]]);
+    if (x !== Infinity) xs[b] = Math.max(xs[b], x);
+  }
+  for (let v = 0; v < total; v++) xs[v] = xs[root[v]];
+  return xs;
+}
+
+/**
+ * The four placements lined up on the narrowest (the upward ones by their tops, the others
+ * by their bottoms), and each vertex at the mean of its two middle values. Returns centres
+ * from 0 down.
+ */
+function balance(results, layers, size, total) {
+  const spans = results.map((xs) => {
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const layer of layers) {
+      if (!layer.length) continue;
+      lo = Math.min(lo, xs[layer[0]], xs[layer[layer.length - 1]]);
+      hi = Math.max(hi, xs[layer[0]], xs[layer[layer.length - 1]]);
+    }
+    return { lo, hi };
+  });
+  let narrowest = 0;
+  spans.forEach((s, i) => {
+    if (s.hi - s.lo < spans[narrowest].hi - spans[narrowest].lo) narrowest = i;
+  });
+  const goal = spans[narrowest];
+  results.forEach((xs, i) => {
+    const shift = i % 2 === 0 ? goal.lo - spans[i].lo : goal.hi - spans[i].hi;
+    for (let v = 0; v < total; v++) xs[v] += shift;
+  });
+  const centre = new Float64Array(total);
+  const four = new Float64Array(4);
+  for (let v = 0; v < total; v++) {
+    for (let k = 0; k < 4; k++) four[k] = results[k][v];
+    four.sort();
+    centre[v] = (four[1] + four[2]) / 2;
+  }
+  let top = Infinity;
+  for (let v = 0; v < total; v++) top = Math.min(top, centre[v] - size(v) / 2);
+  for (let v = 0; v < total; v++) centre[v] -= top;
+  return centre;
+}
