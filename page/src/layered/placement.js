@@ -1,10 +1,16 @@
-// Phase 4, placement: where each vertex sits along its layer (the y of its centre), by the
-// method of Brandes and Köpf: four alignments of each vertex with a median neighbour, the
+// Phase 4, placement: where each vertex sits along its layer (the y of its centre). First by
+// the method of Brandes and Köpf: four alignments of each vertex with a median neighbour, the
 // placeholders of one long edge kept in one line where no other such line crosses them, each
 // alignment packed as tight as the order and the gaps allow; then the two middle values of
 // the four for every vertex, averaged. A long edge so runs straight, and a node sits level
-// with what it depends on where its neighbours let it.
+// with what it depends on where its neighbours let it. Then each column is kept compact (no
+// more than ROOM spare between two boxes), a round of least squares draws each layer back
+// towards its neighbours, and each long edge's placeholders go on one line where there is room.
 import { SPACING } from './spacing.js';
+
+// The most free room between two boxes of a column beyond the least their gaps need.
+const ROOM = 40;
+const SETTLE_ROUNDS = 1;
 
 /**
  * Centre of every vertex along its layer, from 0 down. g: the layered graph (layers.js),
@@ -34,7 +40,138 @@ export function placeVertices(g, layers, nodeH) {
       results.push(xs);
     }
   }
-  return balance(results, layers, size, total);
+  const centre = balance(results, layers, size, total);
+  for (const layer of layers) compress(layer, centre, separation, n);
+  // Compressed columns bend some lines again: a few rounds draw each layer towards its
+  // neighbours (least squares, keeping the order and the gaps), a long edge's placeholders
+  // held hardest.
+  const wanted = new Float64Array(total);
+  const weight = new Float64Array(total);
+  const settle = (layer, first, second) => {
+    for (let i = 0; i < layer.length; i++) {
+      const v = layer[i];
+      let sum = 0;
+      let k = 0;
+      for (let j = first.start[v]; j < first.start[v + 1]; j++, k++) sum += centre[first.items[j]];
+      if (k === 0) for (let j = second.start[v]; j < second.start[v + 1]; j++, k++) sum += centre[second.items[j]];
+      wanted[i] = k ? sum / k : centre[v];
+      weight[i] = k ? (v < n ? 1 : 4) : 0.05;
+    }
+    placeLayer(layer, wanted, weight, separation, centre);
+    compress(layer, centre, separation, n);
+  };
+  for (let round = 0; round < SETTLE_ROUNDS; round++) {
+    for (let i = 1; i < layers.length; i++) settle(layers[i], up, down);
+    for (let i = layers.length - 2; i >= 0; i--) settle(layers[i], down, up);
+  }
+  straighten(g, layers, centre, separation);
+  let top = Infinity;
+  for (let v = 0; v < total; v++) top = Math.min(top, centre[v] - size(v) / 2);
+  for (let v = 0; v < total; v++) centre[v] -= top;
+  return centre;
+}
+
+/**
+ * Puts the placeholders of each long edge on one line where their neighbours leave room: at
+ * the middle one's place, or as near it as the gaps allow.
+ */
+function straighten(g, layers, centre, separation) {
+  const { E, chainStart, chainItems } = g;
+  const before = new Int32Array(g.total).fill(-1);
+  const after = new Int32Array(g.total).fill(-1);
+  for (const layer of layers) {
+    for (let i = 1; i < layer.length; i++) {
+      before[layer[i]] = layer[i - 1];
+      after[layer[i - 1]] = layer[i];
+    }
+  }
+  const ys = [];
+  for (let pass = 0; pass < 2; pass++) {
+    for (let e = 0; e < E; e++) {
+      const a = chainStart[e] + 1;
+      const b = chainStart[e + 1] - 1;
+      if (b - a < 1) continue;
+      ys.length = 0;
+      for (let k = a; k < b; k++) ys.push(centre[chainItems[k]]);
+      ys.sort((p, q) => p - q);
+      const goal = ys[(ys.length - 1) >> 1];
+      for (let k = a; k < b; k++) {
+        const v = chainItems[k];
+        const lo = before[v] < 0 ? -Infinity : centre[before[v]] + separation(before[v], v);
+        const hi = after[v] < 0 ? Infinity : centre[after[v]] - separation(v, after[v]);
+        if (lo <= hi) centre[v] = Math.min(hi, Math.max(lo, goal));
+      }
+    }
+  }
+}
+
+/**
+ * Centres within one layer closest (least squares) to the wanted ones, keeping the order and
+ * the gaps: pool-adjacent-violators on the centres shifted by their least offsets.
+ */
+function placeLayer(layer, wanted, weight, separation, centre) {
+  const m = layer.length;
+  const offset = new Float64Array(m);
+  for (let i = 1; i < m; i++) offset[i] = offset[i - 1] + separation(layer[i - 1], layer[i]);
+  // Blocks of consecutive items that sit tight against each other.
+  const value = [];
+  const mass = [];
+  const count = [];
+  for (let i = 0; i < m; i++) {
+    let v = wanted[i] - offset[i];
+    let w = weight[i];
+    let c = 1;
+    while (value.length && value[value.length - 1] > v) {
+      const pv = value.pop();
+      const pw = mass.pop();
+      c += count.pop();
+      v = (v * w + pv * pw) / (w + pw);
+      w += pw;
+    }
+    value.push(v);
+    mass.push(w);
+    count.push(c);
+  }
+  let i = 0;
+  for (let b = 0; b < value.length; b++) {
+    for (let k = 0; k < count[b]; k++, i++) centre[layer[i]] = value[b] + offset[i];
+  }
+}
+
+/**
+ * Keeps a column compact: between two boxes that follow each other in it, at most ROOM
+ * units more than the least their gaps need, the excess taken out of each gap in share of its
+ * slack and from both sides, so the column stays where its neighbours put it.
+ */
+function compress(layer, centre, separation, n) {
+  const m = layer.length;
+  if (m < 2) return;
+  const slack = new Float64Array(m);
+  for (let i = 1; i < m; i++) slack[i] = Math.max(0, centre[layer[i]] - centre[layer[i - 1]] - separation(layer[i - 1], layer[i]));
+  const cut = new Float64Array(m);
+  let total = 0;
+  let from = -1; // the last box
+  for (let i = 0; i < m; i++) {
+    if (layer[i] >= n) continue;
+    if (from >= 0) {
+      let free = 0;
+      for (let j = from + 1; j <= i; j++) free += slack[j];
+      if (free > ROOM) {
+        const share = (free - ROOM) / free;
+        for (let j = from + 1; j <= i; j++) {
+          cut[j] = slack[j] * share;
+          total += cut[j];
+        }
+      }
+    }
+    from = i;
+  }
+  if (total === 0) return;
+  let above = 0;
+  for (let i = 0; i < m; i++) {
+    above += cut[i];
+    centre[layer[i]] += (total - 2 * above) / 2;
+  }
 }
 
 /**
