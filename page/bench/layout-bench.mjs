@@ -29,22 +29,12 @@ import { join } from 'node:path';
 import { parseGraph } from '../src/model.js';
 import { graphShape, NODE_W, NODE_H } from '../src/layout.js';
 import { layeredLayout } from '../src/layered-layout.js';
-import { OPTIONS as FORMER, elkGraph, fromElk } from './elk-engine.js';
+import { OPTIONS as FORMER, QUALITY, elkGraph, fromElk } from './elk-engine.js';
 import { dotLayout } from './dot-engine.mjs';
 import { measureDrawing } from './drawing-measures.mjs';
 import { FAMILIES } from './layout-families.mjs';
 import { bigStatus } from '../test/harness.mjs';
 
-export const QUALITY = {
-  ...FORMER,
-  'elk.layered.layering.strategy': 'NETWORK_SIMPLEX',
-  'elk.layered.nodePlacement.strategy': 'BRANDES_KOEPF',
-  'elk.layered.crossingMinimization.strategy': 'LAYER_SWEEP',
-  'elk.layered.crossingMinimization.greedySwitch.type': 'TWO_SIDED',
-  'elk.layered.thoroughness': '7',
-  'elk.layered.cycleBreaking.strategy': 'GREEDY',
-  'elk.separateConnectedComponents': 'true',
-};
 const DOT_LIMIT_MS = Number(process.env.DOT_LIMIT_MS || 10000);
 const BASELINE = process.env.LAYOUT_BASELINE || '9b5c0eb';
 

@@ -7,7 +7,7 @@ import { adjacency, edgeIds } from './graph.js';
  * Longest-path layers: nodes that depend on nothing in the last layer, every other node one
  * layer left of its furthest-left dependency. Also the nodes in the order they were given layers.
  */
-function longestPath(n, src, dst, ins) {
+export function longestPath(n, src, dst, ins = adjacency(n, dst, edgeIds(src.length))) {
   const outdegree = new Int32Array(n);
   for (let i = 0; i < src.length; i++) outdegree[src[i]]++;
   const height = new Int32Array(n);
