@@ -48,6 +48,9 @@ function pairCrossings(vals, a0, a1, b0, b1) {
   return c;
 }
 
+// Up to this many vertices, a graph gets several starts.
+const SMALL = 500;
+
 /** Orders the layers: barycentre sweeps, each layer improved by swaps; keeps the best order seen. */
 export function reduceCrossings(layers, up, down, pos, total) {
   let widest = 1;
@@ -69,6 +72,10 @@ export function reduceCrossings(layers, up, down, pos, total) {
   const key = new Float64Array(total);
   const codes = new Float64Array(widest);
   const held = new Int32Array(widest);
+  let median = false;
+  let most2 = 1;
+  for (let v = 0; v < total; v++) most2 = Math.max(most2, up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
+  const around = new Float64Array(most2);
   const sortBy = (layer, neighbours) => {
     let free = 0;
     const { start, items } = neighbours;
@@ -79,6 +86,14 @@ export function reduceCrossings(layers, up, down, pos, total) {
       if (s0 === s1) {
         key[v] = -1; // keeps its place; the others are sorted around it
         free++;
+        continue;
+      }
+      if (median && s1 - s0 > 2) {
+        // The median neighbour (the mean of the middle two of an even count).
+        const m = s1 - s0;
+        for (let k = 0; k < m; k++) around[k] = pos[items[s0 + k]];
+        const sorted = around.subarray(0, m).sort();
+        key[v] = m % 2 ? sorted[m >> 1] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2;
         continue;
       }
       let sum = 0;
@@ -160,8 +175,8 @@ export function reduceCrossings(layers, up, down, pos, total) {
     }
   };
   // More sweeps, and more starts from shuffled orders, where they cost little.
-  const sweeps = Math.max(3, Math.min(16, Math.floor(3000 / total)));
-  const starts = Math.max(1, Math.min(24, Math.floor(3000 / (total * sweeps))));
+  const sweeps = Math.max(3, Math.min(24, Math.floor(6000 / total)));
+  const starts = total > SMALL ? 1 : Math.max(1, Math.min(24, Math.floor(40000 / (total * sweeps))));
   // Swaps cost as much again as a sweep: left out of the largest drawings.
   const swaps = total <= 20000;
   let best = count();
@@ -169,6 +184,8 @@ export function reduceCrossings(layers, up, down, pos, total) {
   let seed = 12345;
   const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   for (let start = 0; start < starts && best > 0; start++) {
+    // Every other start sorts by the median neighbour instead of the mean.
+    median = start % 2 === 1;
     if (start > 0) {
       // A shuffled order of every layer (the same every time: the layout does not depend on chance).
       for (const layer of layers) {
