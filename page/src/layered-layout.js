@@ -35,7 +35,7 @@ function layoutGroup(n, from, to, nodeW, nodeH) {
   const g = splitLongEdges(n, src, dst, layer, layerCount);
   const { layers } = orderLayers(g);
   const centre = placeVertices(g, layers, nodeH);
-  return routeEdges(g, centre, reversed, nodeW, nodeH);
+  return routeEdges(g, layers, centre, reversed, nodeW, nodeH);
 }
 
 export function layeredLayout({ n, edges, nodeW, nodeH }) {

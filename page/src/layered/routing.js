@@ -1,16 +1,19 @@
 // Phase 5, routing: where each edge meets its boxes and the polyline it runs along. Each edge
 // has a port of its own on its box's side, in the order of the edges' other ends (no two
 // arrow heads at one point), leaves and enters with a short level stub (a steep line keeps
-// clear of the neighbouring boxes), and runs level through the layers it passes, at its
-// placeholders. The gap between two layers grows with how many edges cross it and how steeply.
+// clear of the neighbouring boxes), and between the stubs runs straight through as many of
+// the layers it passes as it can: bends only where a straight line would come near a box or
+// across the middle to a line beside it. The gap between two layers grows with how many edges
+// cross it and how steeply.
 import { SPACING } from './spacing.js';
 
 /**
  * Boxes and lines of one group: { x, y, points, lineStart, width, height }, edge i's polyline
  * points[lineStart[i] .. lineStart[i+1]) from its "from" to its "to" (reversed[i]: drawn
- * against its src-to-dst direction). centre: each vertex's centre from placement.js.
+ * against its src-to-dst direction). layers and centre: each layer's order and each vertex's
+ * centre, from order.js and placement.js.
  */
-export function routeEdges(g, centre, reversed, nodeW, nodeH) {
+export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const { n, E, src, dst, nodeLayer, layerOf, layerCount, chainStart, chainItems } = g;
   let bottomY = 0;
   for (let v = 0; v < g.total; v++) bottomY = Math.max(bottomY, centre[v] + (v < n ? nodeH / 2 : 0));
@@ -85,27 +88,70 @@ export function routeEdges(g, centre, reversed, nodeW, nodeH) {
     points[at++] = x1;
     points[at++] = y1;
   };
+  // Where a long edge may pass each of its placeholders' layers: up to a box's gap from the
+  // boxes beside it, and up to halfway to the lines beside it.
+  const lo = new Float64Array(g.total).fill(-Infinity);
+  const hi = new Float64Array(g.total).fill(Infinity);
+  for (const layer of layers) {
+    for (let k = 0; k < layer.length; k++) {
+      const v = layer[k];
+      if (v < n) continue;
+      const room = (w) => (w < n ? nodeH / 2 + SPACING.passGap : Math.abs(centre[v] - centre[w]) / 2);
+      if (k > 0) lo[v] = centre[layer[k - 1]] + room(layer[k - 1]);
+      if (k + 1 < layer.length) hi[v] = centre[layer[k + 1]] - room(layer[k + 1]);
+    }
+  }
+  // One edge's candidate points: its port, its stub's end, where it enters and leaves each
+  // layer it passes (with the window there), the stub's start at its dst and its port.
+  const cx = [];
+  const cy = [];
+  const cv = []; // the placeholder whose window holds at the point, or -1
+  const fits = (a, b) => {
+    for (let k = a + 1; k < b; k++) {
+      if (cv[k] < 0) continue;
+      const yk = cy[a] + ((cy[b] - cy[a]) * (cx[k] - cx[a])) / (cx[b] - cx[a]);
+      if (yk < lo[cv[k]] || yk > hi[cv[k]]) return false;
+    }
+    return true;
+  };
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
     lineStart[i] = at;
     const length = chainStart[i + 1] - chainStart[i];
-    let px = left[nodeLayer[src[i]]] + nodeW;
-    let py = yAt(i, 0);
-    put(px, py);
-    for (let k = 1; k < length; k++) {
-      const qx = left[layerOf[chainItems[chainStart[i] + k]]];
-      const qy = yAt(i, k);
-      if (qy !== py) {
-        // Level stubs next to the boxes: a steep line starts and ends clear of their neighbours.
-        const stub = Math.min(SPACING.stub, (qx - px) / 4);
-        put(px + stub, py);
-        put(qx - stub, qy);
-      }
-      if (k === length - 1) put(qx, qy);
-      px = qx + nodeW;
-      py = qy;
+    const x0 = left[nodeLayer[src[i]]] + nodeW;
+    const x1 = left[nodeLayer[dst[i]]];
+    const y0 = yAt(i, 0);
+    const y1 = yAt(i, length - 1);
+    cx.length = cy.length = cv.length = 0;
+    const candidate = (px, py, v) => {
+      cx.push(px);
+      cy.push(py);
+      cv.push(v);
+    };
+    const stub = Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - x0) / 4);
+    candidate(x0, y0, -1);
+    candidate(x0 + stub, y0, -1);
+    for (let k = 1; k + 1 < length; k++) {
+      const v = chainItems[chainStart[i] + k];
+      // A stub's length before and after the layer too, so a steep line clears its boxes' corners.
+      candidate(left[layerOf[v]] - stub, centre[v], v);
+      candidate(left[layerOf[v]] + nodeW + stub, centre[v], v);
     }
+    candidate(x1 - stub, y1, -1);
+    candidate(x1, y1, -1);
+    // From the stub's end, each time as far as a straight line stays within the windows.
+    put(cx[0], cy[0]);
+    let a = 1;
+    put(cx[a], cy[a]);
+    const last = cx.length - 2;
+    while (a < last) {
+      let b = last;
+      while (b > a + 1 && !fits(a, b)) b--;
+      put(cx[b], cy[b]);
+      a = b;
+    }
+    put(cx[last + 1], cy[last + 1]);
     if (reversed[i]) {
       // Drawn from "from" to "to", so the arrow head stays at the dependency.
       for (let a = lineStart[i], b = at - 2; a < b; a += 2, b -= 2) {
