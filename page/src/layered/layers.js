@@ -29,8 +29,8 @@ export function longestPath(n, src, dst, ins = adjacency(n, dst, edgeIds(src.len
 }
 
 // A round costs about one step a node: the rounds stop after this many steps in all (a
-// graph of 600 nodes or fewer usually reaches the shortest edges before that).
-const WORK = 400000;
+// graph of 300 nodes or fewer usually reaches the shortest edges before that).
+const WORK = 150000;
 
 /**
  * Layers with the least total edge length for one connected, acyclic group: network simplex from
@@ -42,16 +42,49 @@ export function assignLayers(n, src, dst, rounds = Math.min(50 + 4 * n, Math.flo
   const E = src.length;
   const ids = edgeIds(E);
   const ins = adjacency(n, dst, ids);
-  const rank = longestPath(n, src, dst, ins);
+  const longest = longestPath(n, src, dst, ins);
+  const span = (layer) => {
+    let low = Infinity;
+    let high = -Infinity;
+    for (let v = 0; v < n; v++) {
+      low = Math.min(low, layer[v]);
+      high = Math.max(high, layer[v]);
+    }
+    for (let v = 0; v < n; v++) layer[v] -= low;
+    return n ? high - low + 1 : 0;
+  };
+  const layerCount = span(longest);
+  const rank = longest.slice();
   if (n > 1) networkSimplex(n, src, dst, rank, rounds);
-  let low = Infinity;
-  let high = -Infinity;
-  for (let v = 0; v < n; v++) {
-    low = Math.min(low, rank[v]);
-    high = Math.max(high, rank[v]);
+  const count = span(rank);
+  if (count <= layerCount) return { layer: rank, layerCount: count };
+  // The shortest edges would need more layers than the longest path: within its layers, each
+  // node moves instead to the side where more of its edges are.
+  pullTowardsEdges(n, src, dst, longest, layerCount, ins, adjacency(n, src, ids));
+  return { layer: longest, layerCount };
+}
+
+/** Moves each node, within its neighbours' layers and [0, count), to the side with more edges. */
+function pullTowardsEdges(n, src, dst, layer, count, ins, outs) {
+  const order = Int32Array.from({ length: n }, (_, i) => i).sort((a, b) => layer[a] - layer[b] || a - b);
+  for (let round = 0; round < 3; round++) {
+    let moved = false;
+    for (const v of order) {
+      const inCount = ins.start[v + 1] - ins.start[v];
+      const outCount = outs.start[v + 1] - outs.start[v];
+      if (inCount === outCount) continue;
+      let lo = 0;
+      for (let k = ins.start[v]; k < ins.start[v + 1]; k++) lo = Math.max(lo, layer[src[ins.items[k]]] + 1);
+      let hi = count - 1;
+      for (let k = outs.start[v]; k < outs.start[v + 1]; k++) hi = Math.min(hi, layer[dst[outs.items[k]]] - 1);
+      const want = inCount > outCount ? lo : hi;
+      if (want !== layer[v]) {
+        layer[v] = want;
+        moved = true;
+      }
+    }
+    if (!moved) break;
   }
-  for (let v = 0; v < n; v++) rank[v] -= low;
-  return { layer: rank, layerCount: n ? high - low + 1 : 0 };
 }
 
 // How many tree edges with a negative cut value a round compares before it picks one.
