@@ -65,9 +65,14 @@ export function placeVertices(g, layers, nodeH) {
     for (let i = layers.length - 2; i >= 0; i--) settle(layers[i], down, up);
   }
   straighten(g, layers, centre, separation);
-  let top = Infinity;
-  for (let v = 0; v < total; v++) top = Math.min(top, centre[v] - size(v) / 2);
-  for (let v = 0; v < total; v++) centre[v] -= top;
+  return top(centre, size, total);
+}
+
+/** The centres moved so the topmost box or line starts at 0. */
+function top(centre, size, total) {
+  let first = Infinity;
+  for (let v = 0; v < total; v++) first = Math.min(first, centre[v] - size(v) / 2);
+  for (let v = 0; v < total; v++) centre[v] -= first;
   return centre;
 }
 
@@ -303,8 +308,7 @@ function compact(lists, root, align, separation, total) {
 
 /**
  * The four placements lined up on the narrowest (the upward ones by their tops, the others
- * by their bottoms), and each vertex at the mean of its two middle values. Returns centres
- * from 0 down.
+ * by their bottoms), and each vertex at the mean of its two middle values.
  */
 function balance(results, layers, size, total) {
   const spans = results.map((xs) => {
@@ -333,8 +337,5 @@ function balance(results, layers, size, total) {
     four.sort();
     centre[v] = (four[1] + four[2]) / 2;
   }
-  let top = Infinity;
-  for (let v = 0; v < total; v++) top = Math.min(top, centre[v] - size(v) / 2);
-  for (let v = 0; v < total; v++) centre[v] -= top;
   return centre;
 }
