@@ -175,8 +175,8 @@ export function reduceCrossings(layers, up, down, pos, total) {
     }
   };
   // More sweeps, and more starts from shuffled orders, where they cost little.
-  const sweeps = Math.max(3, Math.min(24, Math.floor(6000 / total)));
-  const starts = total > SMALL ? 1 : Math.max(1, Math.min(24, Math.floor(40000 / (total * sweeps))));
+  const sweeps = Math.max(3, Math.min(20, Math.floor(5000 / total)));
+  const starts = total > SMALL ? 1 : Math.max(2, Math.min(24, Math.floor(20000 / (total * sweeps))));
   // Swaps cost as much again as a sweep: left out of the largest drawings.
   const swaps = total <= 20000;
   let best = count();
