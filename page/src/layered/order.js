@@ -48,8 +48,8 @@ function pairCrossings(vals, a0, a1, b0, b1) {
   return c;
 }
 
-// Up to this many vertices, a graph gets several starts.
-const SMALL = 500;
+// Starts times sweeps times vertices: graphs of up to about 75 vertices get a second start.
+const STARTS_WORK = 3000;
 
 /** Orders the layers: barycentre sweeps, each layer improved by swaps; keeps the best order seen. */
 export function reduceCrossings(layers, up, down, pos, total) {
@@ -174,9 +174,11 @@ export function reduceCrossings(layers, up, down, pos, total) {
       }
     }
   };
-  // More sweeps, and more starts from shuffled orders, where they cost little.
+  // More sweeps where they cost little, and more starts from shuffled orders only for the
+  // smallest graphs: the best of several starts swings to another drawing when one node comes
+  // or goes, and a user loses the picture they knew.
   const sweeps = Math.max(3, Math.min(20, Math.floor(5000 / total)));
-  const starts = total > SMALL ? 1 : Math.max(2, Math.min(24, Math.floor(20000 / (total * sweeps))));
+  const starts = Math.max(1, Math.min(24, Math.floor(STARTS_WORK / (total * sweeps))));
   // Swaps cost as much again as a sweep: left out of the largest drawings.
   const swaps = total <= 20000;
   let best = count();
