@@ -28,15 +28,20 @@ export function adjacency(n, keys, values) {
   return { start, items };
 }
 
-/** The edge ids 0..E-1, for adjacency lists of edges. */
-export const edgeIds = (E) => Int32Array.from({ length: E }, (_, i) => i);
+/** 0, 1, ..., count - 1, as the edge ids of adjacency lists of edges (a plain loop: Int32Array.from over a length is many times slower). */
+export function identity(count) {
+  const a = new Int32Array(count);
+  for (let i = 0; i < count; i++) a[i] = i;
+  return a;
+}
+export const edgeIds = identity;
 
 /**
  * Connected groups, numbered by their first node: groupOf[v], the members of each group in
  * node order, local[v] (v's index among its group's members) and each group's edges in order.
  */
 export function connectedGroups(n, from, to) {
-  const parent = Int32Array.from({ length: n }, (_, i) => i);
+  const parent = identity(n);
   const find = (v) => {
     while (parent[v] !== v) v = parent[v] = parent[parent[v]];
     return v;

@@ -1,7 +1,7 @@
 // Phase 2, layers: the layer of each node, every edge pointing right, with the edges as short
 // as they can be (network simplex, Gansner, Koutsofios, North and Vo), and then the long edges
 // cut into one link a layer through placeholders.
-import { adjacency, edgeIds } from './graph.js';
+import { adjacency, edgeIds, identity } from './graph.js';
 
 /**
  * Longest-path layers: nodes that depend on nothing in the last layer, every other node one
@@ -28,9 +28,11 @@ export function longestPath(n, src, dst, ins = adjacency(n, dst, edgeIds(src.len
   return layer;
 }
 
-// A round costs about one step a node: the rounds stop after this many steps in all (a
-// graph of 300 nodes or fewer usually reaches the shortest edges before that).
-const WORK = 150000;
+// A round costs about one step a node: the rounds stop after this many steps in all. A
+// graph of 100 nodes or fewer usually reaches the shortest edges before that; on larger ones
+// the first few tens of rounds win nearly all there is to win, and the rest costs more than
+// the other phases together (40 rounds on 1,000 nodes).
+const WORK = 40000;
 
 /**
  * Layers with the least total edge length for one connected, acyclic group: network simplex from
@@ -66,7 +68,7 @@ export function assignLayers(n, src, dst, rounds = Math.min(50 + 4 * n, Math.flo
 
 /** Moves each node, within its neighbours' layers and [0, count), to the side with more edges. */
 function pullTowardsEdges(n, src, dst, layer, count, ins, outs) {
-  const order = Int32Array.from({ length: n }, (_, i) => i).sort((a, b) => layer[a] - layer[b] || a - b);
+  const order = identity(n).sort((a, b) => layer[a] - layer[b] || a - b);
   for (let round = 0; round < 3; round++) {
     let moved = false;
     for (const v of order) {
@@ -98,7 +100,9 @@ function networkSimplex(n, src, dst, rank, rounds) {
     ends[2 * e] = src[e];
     ends[2 * e + 1] = dst[e];
   }
-  const incident = adjacency(n, ends, Int32Array.from({ length: 2 * E }, (_, k) => k >> 1));
+  const endEdge = new Int32Array(2 * E);
+  for (let k = 0; k < 2 * E; k++) endEdge[k] = k >> 1;
+  const incident = adjacency(n, ends, endEdge);
   const slack = (e) => rank[dst[e]] - rank[src[e]] - 1;
   const other = (e, v) => (src[e] === v ? dst[e] : src[e]);
   const tree = new Uint8Array(E);

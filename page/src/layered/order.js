@@ -100,24 +100,21 @@ export function reduceCrossings(layers, up, down, pos, total) {
       for (let k = s0; k < s1; k++) sum += pos[items[k]];
       key[v] = sum / (s1 - s0);
     }
-    const byKey = (a, b) => key[a] - key[b] || pos[a] - pos[b];
-    if (free === 0 && layer.length <= 4096) {
-      // Sorted as numbers, each the key (to a millionth) and then the place: far quicker than
-      // a sort that calls back for each comparison.
-      const m = layer.length;
-      for (let i = 0; i < m; i++) {
-        codes[i] = Math.round(key[layer[i]] * 1048576) * 4096 + i;
-        held[i] = layer[i];
-      }
-      const sorted = codes.subarray(0, m).sort();
-      for (let i = 0; i < m; i++) layer[i] = held[sorted[i] % 4096];
-    } else if (free === 0) layer.sort(byKey);
-    else {
-      const movable = layer.filter((v) => key[v] >= 0).sort(byKey);
-      let m = 0;
-      // Slot i still holds its old vertex when it is read.
-      for (let i = 0; i < layer.length; i++) if (key[layer[i]] >= 0) layer[i] = movable[m++];
+    // Sorted as numbers, each the key (to a millionth where the numbers allow) and then the
+    // place: far quicker than a sort that calls back for each comparison. Vertices without
+    // neighbours on that side keep their slots; the others are sorted around them.
+    const m = layer.length;
+    let room = 4096;
+    while (room < m) room *= 2;
+    let scale = 1048576;
+    while (scale > 1 && (widest + 1) * scale * room > 2 ** 52) scale /= 2;
+    let c = 0;
+    for (let i = 0; i < m; i++) {
+      held[i] = layer[i];
+      if (free === 0 || key[layer[i]] >= 0) codes[c++] = Math.round(key[layer[i]] * scale) * room + i;
     }
+    const sorted = codes.subarray(0, c).sort();
+    for (let i = 0, j = 0; i < m; i++) if (free === 0 || key[held[i]] >= 0) layer[i] = held[sorted[j++] % room];
     place(layer);
   };
   // Scratch for transpose: the sorted positions of each vertex's neighbours on either side.

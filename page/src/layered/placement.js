@@ -7,6 +7,7 @@
 // more than ROOM spare between two boxes), a round of least squares draws each layer back
 // towards its neighbours, and each long edge's placeholders go on one line where there is room.
 import { SPACING } from './spacing.js';
+import { identity } from './graph.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
 const ROOM = 40;
@@ -33,8 +34,7 @@ export function placeVertices(g, layers, nodeH) {
       const lists = vertical.map((l) => (backward ? [...l].reverse() : l));
       const at = new Int32Array(total);
       for (const l of lists) l.forEach((v, i) => (at[v] = i));
-      const neighbours = downward ? up : down;
-      const { root, align } = alignVertically(lists, neighbours, at, marked, total, downward);
+      const { root, align } = downward ? alignVertically(lists, up, marked.upMarks, at, total) : alignVertically(lists, down, marked.downMarks, at, total);
       const xs = compact(lists, root, align, separation, total);
       if (backward) for (let v = 0; v < total; v++) xs[v] = -xs[v];
       results.push(xs);
@@ -181,11 +181,13 @@ function compress(layer, centre, separation, n) {
 
 /**
  * Links that cross a link between two placeholders (type 1 conflicts): an alignment never
- * uses them, so the inner lines of long edges stay straight. Kept as left * total + right.
+ * uses them, so the inner lines of long edges stay straight. Kept as a mark on each link,
+ * once in the up lists (upMarks) and once in the down lists (downMarks).
  */
 function conflicts(g, layers, pos) {
-  const { n, total, up } = g;
-  const marked = new Set();
+  const { n, up, down } = g;
+  const upMarks = new Uint8Array(up.items.length);
+  const downMarks = new Uint8Array(down.items.length);
   const innerUpper = (v) => {
     if (v < n) return -1;
     for (let k = up.start[v]; k < up.start[v + 1]; k++) if (up.items[k] >= n) return up.items[k];
@@ -204,36 +206,40 @@ function conflicts(g, layers, pos) {
         const v = lower[scan];
         for (let k = up.start[v]; k < up.start[v + 1]; k++) {
           const u = up.items[k];
-          if (pos[u] < k0 || pos[u] > k1) {
-            if (!(u >= n && v >= n)) marked.add(u * total + v);
+          if ((pos[u] < k0 || pos[u] > k1) && !(u >= n && v >= n)) {
+            upMarks[k] = 1;
+            for (let j = down.start[u]; j < down.start[u + 1]; j++) if (down.items[j] === v) downMarks[j] = 1;
           }
         }
       }
       k0 = k1;
     }
   }
-  return marked;
+  return { upMarks, downMarks };
 }
 
 /** Blocks: each vertex aligned with a median neighbour in the layer before, where the order allows. */
-function alignVertically(lists, neighbours, at, marked, total, downward) {
-  const root = Int32Array.from({ length: total }, (_, i) => i);
-  const align = Int32Array.from({ length: total }, (_, i) => i);
+function alignVertically(lists, neighbours, marks, at, total) {
+  const root = identity(total);
+  const align = identity(total);
+  const { start, items } = neighbours;
   const sorted = [];
+  const byPlace = (a, b) => at[items[a]] - at[items[b]];
   for (const layer of lists) {
     let r = -1;
     for (const v of layer) {
-      const s0 = neighbours.start[v];
-      const d = neighbours.start[v + 1] - s0;
+      const s0 = start[v];
+      const d = start[v + 1] - s0;
       if (d === 0) continue;
+      // The links to v's neighbours (as places in items), in the order of those neighbours.
       sorted.length = 0;
-      for (let k = 0; k < d; k++) sorted.push(neighbours.items[s0 + k]);
-      if (d > 1) sorted.sort((a, b) => at[a] - at[b]);
+      for (let k = 0; k < d; k++) sorted.push(s0 + k);
+      if (d > 1) sorted.sort(byPlace);
       for (let m = (d - 1) >> 1; m <= d >> 1; m++) {
         if (align[v] !== v) break;
-        const u = sorted[m];
-        const key = downward ? u * total + v : v * total + u;
-        if (!marked.has(key) && r < at[u]) {
+        const link = sorted[m];
+        const u = items[link];
+        if (!marks[link] && r < at[u]) {
           align[u] = v;
           root[v] = root[u];
           align[v] = root[v];
@@ -251,17 +257,19 @@ function alignVertically(lists, neighbours, at, marked, total, downward) {
  */
 function compact(lists, root, align, separation, total) {
   // The blocks' graph: root a before root b with the least distance between them.
-  const keys = [];
-  const values = [];
-  const dist = [];
+  let m = 0;
+  for (const layer of lists) m += Math.max(0, layer.length - 1);
+  const keys = new Int32Array(m);
+  const values = new Int32Array(m);
+  const dist = new Float64Array(m);
+  let at = 0;
   for (const layer of lists) {
-    for (let i = 1; i < layer.length; i++) {
-      keys.push(root[layer[i - 1]]);
-      values.push(root[layer[i]]);
-      dist.push(separation(layer[i - 1], layer[i]));
+    for (let i = 1; i < layer.length; i++, at++) {
+      keys[at] = root[layer[i - 1]];
+      values[at] = root[layer[i]];
+      dist[at] = separation(layer[i - 1], layer[i]);
     }
   }
-  const m = keys.length;
   const outStart = new Int32Array(total + 1);
   const inStart = new Int32Array(total + 1);
   for (let k = 0; k < m; k++) {
@@ -283,19 +291,21 @@ function compact(lists, root, align, separation, total) {
   // Blocks in an order where each comes after all above it (Kahn).
   const indeg = new Int32Array(total);
   for (let k = 0; k < m; k++) indeg[values[k]]++;
-  const topo = [];
-  for (let v = 0; v < total; v++) if (root[v] === v && indeg[v] === 0) topo.push(v);
-  for (let h = 0; h < topo.length; h++) {
+  const topo = new Int32Array(total);
+  let size = 0;
+  for (let v = 0; v < total; v++) if (root[v] === v && indeg[v] === 0) topo[size++] = v;
+  for (let h = 0; h < size; h++) {
     const b = topo[h];
-    for (let j = outStart[b]; j < outStart[b + 1]; j++) if (--indeg[values[outs[j]]] === 0) topo.push(values[outs[j]]);
+    for (let j = outStart[b]; j < outStart[b + 1]; j++) if (--indeg[values[outs[j]]] === 0) topo[size++] = values[outs[j]];
   }
   const xs = new Float64Array(total);
-  for (const b of topo) {
+  for (let h = 0; h < size; h++) {
+    const b = topo[h];
     let x = 0;
     for (let j = inStart[b]; j < inStart[b + 1]; j++) x = Math.max(x, xs[keys[ins[j]]] + dist[ins[j]]);
     xs[b] = x;
   }
-  for (let h = topo.length - 1; h >= 0; h--) {
+  for (let h = size - 1; h >= 0; h--) {
     const b = topo[h];
     if (inStart[b] === inStart[b + 1] && outStart[b] === outStart[b + 1]) continue;
     let x = Infinity;

@@ -106,13 +106,24 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const cx = [];
   const cy = [];
   const cv = []; // the placeholder whose window holds at the point, or -1
-  const fits = (a, b) => {
-    for (let k = a + 1; k < b; k++) {
+  // The furthest candidate b that a straight line from a reaches within every window between
+  // them: one scan that narrows the slopes the windows so far allow, stopping when none is left.
+  const furthest = (a, last) => {
+    let low = -Infinity;
+    let high = Infinity;
+    let b = a + 1;
+    for (let k = a + 1; k <= last; k++) {
+      const dx = cx[k] - cx[a];
+      const slope = dx > 0 ? (cy[k] - cy[a]) / dx : 0;
+      if (k > a + 1 && slope >= low && slope <= high) b = k;
       if (cv[k] < 0) continue;
-      const yk = cy[a] + ((cy[b] - cy[a]) * (cx[k] - cx[a])) / (cx[b] - cx[a]);
-      if (yk < lo[cv[k]] || yk > hi[cv[k]]) return false;
+      if (dx > 0) {
+        low = Math.max(low, (lo[cv[k]] - cy[a]) / dx);
+        high = Math.min(high, (hi[cv[k]] - cy[a]) / dx);
+      } else if (cy[a] < lo[cv[k]] || cy[a] > hi[cv[k]]) break;
+      if (low > high) break;
     }
-    return true;
+    return b;
   };
   let current = 0;
   for (let i = 0; i < E; i++) {
@@ -146,8 +157,7 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     put(cx[a], cy[a]);
     const last = cx.length - 2;
     while (a < last) {
-      let b = last;
-      while (b > a + 1 && !fits(a, b)) b--;
+      const b = furthest(a, last);
       put(cx[b], cy[b]);
       a = b;
     }
