@@ -183,8 +183,6 @@ export function reduceCrossings(layers, up, down, pos, total) {
   let seed = 12345;
   const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
   for (let start = 0; start < starts && best > 0; start++) {
-    // Every other start sorts by the median neighbour instead of the mean.
-    median = start % 2 === 1;
     if (start > 0) {
       // A shuffled order of every layer (the same every time: the layout does not depend on chance).
       for (const layer of layers) {
@@ -199,6 +197,9 @@ export function reduceCrossings(layers, up, down, pos, total) {
     }
     let stale = 0;
     for (let sweep = 0; sweep < sweeps && best > 0 && stale < 3; sweep++) {
+      // Every other sweep sorts by the median neighbour instead of the mean: each undoes some
+      // of the other's crossings, without a new start that would draw a new picture.
+      median = sweep % 2 === 1;
       for (let i = 1; i < layers.length; i++) {
         sortBy(layers[i], up);
         if (swaps) transpose(i);
