@@ -12,9 +12,50 @@
 //   layers           the most columns of any group
 //   overlaps         pairs of edges whose lines run along each other for more than a unit
 //   sharedHeads      edges whose end point is another edge's end point
+//   bends            turns of the edges' lines (points where a line changes direction)
+//   interiorBends    bends but the turn at the inner end of each end's port stub (a level
+//                    run of at most 24 units from the box), which a drawing with ports has
 
 const CELL = 256;
 const GRAZE = 3;
+const STUB = 24;
+
+/**
+ * Turns of the polyline points[a .. b) (x, y pairs): all of them, and those but the turn at
+ * the inner end of a level stub of at most STUB units at either end.
+ */
+export function turnsOf(points, a, b) {
+  const xs = [];
+  const ys = [];
+  for (let k = a; k + 1 < b; k += 2) {
+    const x = points[k];
+    const y = points[k + 1];
+    if (xs.length && Math.abs(xs[xs.length - 1] - x) < 1e-6 && Math.abs(ys[ys.length - 1] - y) < 1e-6) continue;
+    xs.push(x);
+    ys.push(y);
+  }
+  // Only the turns stay: a point on the line through its neighbours is left out.
+  let m = 0;
+  for (let i = 0; i < xs.length; i++) {
+    if (m >= 2 && i + 1 <= xs.length) {
+      const ux = xs[m - 1] - xs[m - 2];
+      const uy = ys[m - 1] - ys[m - 2];
+      const vx = xs[i] - xs[m - 1];
+      const vy = ys[i] - ys[m - 1];
+      const sin = (ux * vy - uy * vx) / (Math.hypot(ux, uy) * Math.hypot(vx, vy));
+      if (Math.abs(sin) <= 1e-3 && ux * vx + uy * vy > 0) m--;
+    }
+    xs[m] = xs[i];
+    ys[m] = ys[i];
+    m++;
+  }
+  const bends = Math.max(0, m - 2);
+  const stub = (i, j) => Math.abs(ys[i] - ys[j]) < 0.5 && Math.abs(xs[i] - xs[j]) <= STUB;
+  let interior = bends;
+  if (m > 2 && stub(0, 1)) interior--;
+  if (m > 3 && stub(m - 1, m - 2)) interior--;
+  return { bends, interior };
+}
 
 /** The connected group of each node (by the drawn edges, direction ignored). */
 export function groupsOf(n, from, to) {
@@ -104,9 +145,14 @@ export function measureDrawing(r, n, nodeW, nodeH) {
   }
   const heads = new Map();
   let sharedHeads = 0;
+  let bends = 0;
+  let interiorBends = 0;
   for (let e = 0; e < E; e++) {
     const a = r.offsets[e];
     const b = r.offsets[e + 1];
+    const turns = turnsOf(r.points, a, b);
+    bends += turns.bends;
+    interiorBends += turns.interior;
     for (let k = a; k + 1 < b; k += 2) grow(r.points[k], r.points[k + 1], group[from[e]], rects);
     for (let k = a; k + 3 < b; k += 2) {
       const x0 = r.points[k];
@@ -240,6 +286,8 @@ export function measureDrawing(r, n, nodeW, nodeH) {
     layers,
     overlaps: overlapping.size,
     sharedHeads,
+    bends,
+    interiorBends,
     rects,
     group,
   };

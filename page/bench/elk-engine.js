@@ -17,6 +17,20 @@ export const OPTIONS = {
   'elk.padding': '[top=12,left=12,bottom=12,right=12]',
 };
 
+// ELK layered at its careful settings, for the layout benchmark's comparison: network-simplex
+// layering, Brandes-Koepf placement, layer sweep with two-sided greedy switch at thoroughness
+// 7, greedy cycle breaking, connected groups laid out apart.
+export const QUALITY = {
+  ...OPTIONS,
+  'elk.layered.layering.strategy': 'NETWORK_SIMPLEX',
+  'elk.layered.nodePlacement.strategy': 'BRANDES_KOEPF',
+  'elk.layered.crossingMinimization.strategy': 'LAYER_SWEEP',
+  'elk.layered.crossingMinimization.greedySwitch.type': 'TWO_SIDED',
+  'elk.layered.thoroughness': '7',
+  'elk.layered.cycleBreaking.strategy': 'GREEDY',
+  'elk.separateConnectedComponents': 'true',
+};
+
 let started = null;
 
 function elk() {

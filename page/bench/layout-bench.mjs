@@ -1,156 +1,61 @@
-// The page's layered layout against ELK (elkjs, a development package) on the same graphs, in
-// node, printed as key: value lines. Each layout gets exactly what the page gives its own: a
-// status through parseGraph and graphShape, boxes of 190 by 58. Three layouts:
+// The page's layered layout against other layouts on the same graphs, in node, printed as
+// key: value lines. Each layout gets exactly what the page gives its own: a status through
+// parseGraph and graphShape, boxes of 190 by 58. The layouts:
 //   ours          src/layered-layout.js
+//   main          the layout of the baseline commit (LAYOUT_BASELINE, else 9b5c0eb), read
+//                 from git into a temporary module: speed and stability against it
 //   elk_former    ELK layered under the settings the page used before its own layout
 //                 (bench/elk-engine.js)
 //   elk_quality   ELK layered at its careful settings: network-simplex layering, Brandes-Koepf
 //                 placement, layer sweep with two-sided greedy switch at thoroughness 7,
 //                 greedy cycle breaking, connected groups laid out apart
-// For each family of graphs (several seeds where it says so: the figures are their means),
-// each layout's figures from its drawn boxes and polylines (bench/drawing-measures.mjs):
+//   dot           Graphviz dot (bench/dot-engine.mjs), DOT_LIMIT_MS (10000) a run, else
+//                 "timeout"
+// Families in bench/layout-families.mjs (the figures are means over a family's seeds). For
+// each, each layout's figures from its drawn boxes and polylines (bench/drawing-measures.mjs):
 //   layout_<family>_<layout>_crossings, _group_crossings, _group_overlaps, _length, _width,
-//   _height, _aspect, _column_gap, _grazing, _layers, _overlaps, _shared_heads, _ms
-// and ours against each ELK: layout_<family>_<figure>_ratio_former / _ratio_quality, with
-// layout_<family>_crossings_worst_seed_ratio_quality (the highest of the seeds' ratios).
+//   _height, _aspect, _column_gap, _grazing, _layers, _overlaps, _shared_heads, _bends,
+//   _interior_bends, _ms
+// for real graphs also _moved (the share of the other boxes that move by more than a box's
+// height when one node and its edges go, mean of three such removals) and _moved_widths
+// (their mean move in box widths); then ours against the others as
+// layout_<family>_<figure>_ratio_<layout>, and the worst seed's crossings ratio.
 //   node bench/layout-bench.mjs [FAMILY_PREFIX...]
 import ELK from 'elkjs/lib/elk.bundled.js';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { parseGraph } from '../src/model.js';
 import { graphShape, NODE_W, NODE_H } from '../src/layout.js';
 import { layeredLayout } from '../src/layered-layout.js';
-import { OPTIONS as FORMER, elkGraph, fromElk } from './elk-engine.js';
+import { OPTIONS as FORMER, QUALITY, elkGraph, fromElk } from './elk-engine.js';
+import { dotLayout } from './dot-engine.mjs';
 import { measureDrawing } from './drawing-measures.mjs';
+import { FAMILIES } from './layout-families.mjs';
 import { bigStatus } from '../test/harness.mjs';
 
-const QUALITY = {
-  ...FORMER,
-  'elk.layered.layering.strategy': 'NETWORK_SIMPLEX',
-  'elk.layered.nodePlacement.strategy': 'BRANDES_KOEPF',
-  'elk.layered.crossingMinimization.strategy': 'LAYER_SWEEP',
-  'elk.layered.crossingMinimization.greedySwitch.type': 'TWO_SIDED',
-  'elk.layered.thoroughness': '7',
-  'elk.layered.cycleBreaking.strategy': 'GREEDY',
-  'elk.separateConnectedComponents': 'true',
-};
+const DOT_LIMIT_MS = Number(process.env.DOT_LIMIT_MS || 10000);
+const BASELINE = process.env.LAYOUT_BASELINE || '9b5c0eb';
 
 const line = (key, value, digits = 0) => console.log(`${key}: ${Number.isFinite(value) ? value.toFixed(digits) : value}`);
 
-function random(seed) {
-  let s = seed;
-  return () => (s = (s * 16807) % 2147483647) / 2147483647;
-}
-
-const node = (id, deps) => ({ id, name: id, branch: 'main', deps, missing: false, dirty: false });
-
-function chain(n) {
-  return { nodes: Array.from({ length: n }, (_, i) => node(`c${i}`, i + 1 < n ? [`c${i + 1}`] : [])) };
-}
-
-/** One node depending on k nodes that all depend on one more. */
-function fan(k) {
-  const mids = Array.from({ length: k }, (_, i) => `m${i}`);
-  return { nodes: [node('top', mids), ...mids.map((m) => node(m, ['bottom'])), node('bottom', [])] };
-}
-
-/** A k by k lattice: each node depends on its right and lower neighbours. */
-function lattice(k) {
-  const id = (i, j) => `l${i}-${j}`;
-  const nodes = [];
-  for (let i = 0; i < k; i++) {
-    for (let j = 0; j < k; j++) {
-      const deps = [];
-      if (i + 1 < k) deps.push(id(i + 1, j));
-      if (j + 1 < k) deps.push(id(i, j + 1));
-      nodes.push(node(id(i, j), deps));
-    }
+/** The baseline commit's layout, from git, as a module of its own. */
+async function baselineLayout() {
+  const dir = mkdtempSync(join(tmpdir(), 'layout-baseline-'));
+  try {
+    const text = execFileSync('git', ['show', `${BASELINE}:page/src/layered-layout.js`], { encoding: 'utf8', maxBuffer: 1 << 24 });
+    const file = join(dir, 'layered-layout.mjs');
+    writeFileSync(file, text);
+    return (await import(file)).layeredLayout;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
-  return { nodes };
 }
-
-/** `count` generated groups of `size` nodes each, and `lone` nodes without deps, interleaved. */
-function groups(count, size, lone, seed) {
-  const lists = [];
-  for (let g = 0; g < count; g++) {
-    lists.push(bigStatus(size, seed + g * 31).nodes.map((x) => node(`g${g}-${x.id}`, x.deps.map((d) => `g${g}-${d}`))));
-  }
-  const nodes = [];
-  for (let i = 0; i < size; i++) for (const list of lists) nodes.push(list[i]);
-  for (let i = 0; i < lone; i++) nodes.splice((i * 37) % nodes.length, 0, node(`lone${i}`, []));
-  return { nodes };
-}
-
-/** A hub depending on 50 nodes of five chains of ten: its deps sit at depths 1 to 10. */
-function hub() {
-  const nodes = [];
-  const deps = [];
-  for (let c = 0; c < 5; c++) {
-    for (let i = 0; i < 10; i++) {
-      nodes.push(node(`h${c}-${i}`, i + 1 < 10 ? [`h${c}-${i + 1}`] : []));
-      deps.push(`h${c}-${i}`);
-    }
-  }
-  return { nodes: [node('hub', deps), ...nodes] };
-}
-
-/** bigStatus with a tenth of its deps turned round. */
-function reversed(n, seed) {
-  const status = bigStatus(n, seed);
-  const rnd = random(seed * 7 + 1);
-  const byId = new Map(status.nodes.map((x) => [x.id, x]));
-  const turned = [];
-  for (const x of status.nodes) {
-    x.deps = x.deps.filter((d) => {
-      if (rnd() >= 0.1) return true;
-      turned.push([d, x.id]);
-      return false;
-    });
-  }
-  for (const [a, b] of turned) byId.get(a).deps.push(b);
-  return status;
-}
-
-/** n nodes and m deps between random pairs: cycles everywhere. */
-function cyclic(n, m, seed) {
-  const rnd = random(seed);
-  const deps = Array.from({ length: n }, () => []);
-  for (let e = 0; e < m; e++) deps[Math.floor(rnd() * n)].push(`r${Math.floor(rnd() * n)}`);
-  return { nodes: deps.map((d, i) => node(`r${i}`, d)) };
-}
-
-/** A chain of 20 where every other link goes both ways, and pairs a<->b on their own. */
-function twoCycles() {
-  const nodes = Array.from({ length: 20 }, (_, i) => node(`t${i}`, i + 1 < 20 ? [`t${i + 1}`] : []));
-  for (let i = 0; i + 1 < 20; i += 2) nodes[i + 1].deps.push(`t${i}`);
-  for (let p = 0; p < 3; p++) nodes.push(node(`a${p}`, [`b${p}`]), node(`b${p}`, [`a${p}`]));
-  return { nodes };
-}
-
-/** Two small cases: two copies of one graph, and a lone node beside a small graph. */
-function fromEdges(n, edges) {
-  const nodes = Array.from({ length: n }, (_, i) => node(`v${i}`, []));
-  for (const [a, b] of edges) nodes[a].deps.push(`v${b}`);
-  return { nodes };
-}
-const COPY = [[2, 1], [2, 0], [3, 1], [3, 0], [4, 2], [4, 1]];
-
-const SEEDS = [7, 11, 13];
-const FAMILIES = [
-  ...[30, 100, 300, 1000].map((n) => ({ name: `bigstatus_${n}`, make: SEEDS.map((s) => () => bigStatus(n, s)) })),
-  { name: 'chain_100', make: [() => chain(100)] },
-  { name: 'fan_100', make: [() => fan(100)] },
-  { name: 'lattice_10x10', make: [() => lattice(10)] },
-  { name: 'groups_8x15_lone_10', make: SEEDS.map((s) => () => groups(8, 15, 10, s)) },
-  { name: 'hub_50', make: [() => hub()] },
-  { name: 'reversed_100', make: SEEDS.map((s) => () => reversed(100, s)) },
-  { name: 'reversed_300', make: SEEDS.map((s) => () => reversed(300, s)) },
-  { name: 'cyclic_1000_3000', make: [() => cyclic(1000, 3000, 5)] },
-  { name: 'two_cycles', make: [() => twoCycles()] },
-  { name: 'two_copies', make: [() => fromEdges(10, [...COPY, ...COPY.map(([a, b]) => [a + 5, b + 5])])] },
-  { name: 'lone_node', make: [() => fromEdges(5, [[0, 2], [0, 3], [1, 2]])] },
-];
 
 const elk = new ELK();
-const FIGURES = ['crossings', 'groupCrossings', 'groupOverlaps', 'length', 'width', 'height', 'aspect', 'columnGap', 'grazing', 'layers', 'overlaps', 'sharedHeads', 'ms'];
+const mainLayout = await baselineLayout();
+const FIGURES = ['crossings', 'groupCrossings', 'groupOverlaps', 'length', 'width', 'height', 'aspect', 'columnGap', 'grazing', 'layers', 'overlaps', 'sharedHeads', 'bends', 'interiorBends', 'ms'];
 const snake = (s) => s.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
 
 /** A layout's result and its time; the fastest of `runs` runs (after a warm-up elsewhere). */
@@ -161,53 +66,115 @@ async function timed(run, runs) {
     const t0 = performance.now();
     result = await run();
     best = Math.min(best, performance.now() - t0);
+    if (result === null) break;
   }
   return [result, best];
 }
 
+// Each layout: how to run it, and how many runs its time is the fastest of.
 const LAYOUTS = {
-  ours: (g, runs) => timed(() => layeredLayout(g), runs),
-  elk_former: (g, runs) => timed(async () => fromElk(await elk.layout(elkGraph(g, FORMER)), g), runs),
-  elk_quality: (g, runs) => timed(async () => fromElk(await elk.layout(elkGraph(g, QUALITY)), g), runs),
+  ours: { run: (g) => layeredLayout(g), runs: () => 5 },
+  main: { run: (g) => mainLayout(g), runs: () => 5 },
+  elk_former: { run: async (g) => fromElk(await elk.layout(elkGraph(g, FORMER)), g), runs: (n) => (n > 300 ? 1 : 2) },
+  elk_quality: { run: async (g) => fromElk(await elk.layout(elkGraph(g, QUALITY)), g), runs: (n) => (n > 300 ? 1 : 2) },
+  dot: { run: (g) => dotLayout(g, DOT_LIMIT_MS), runs: () => 1 },
 };
+
+/** The graph without node `drop` and its edges, and each kept node's old index. */
+function without(g, drop) {
+  const kept = [];
+  const index = new Int32Array(g.n).fill(-1);
+  for (let v = 0; v < g.n; v++) if (v !== drop) index[v] = kept.push(v) - 1;
+  const edges = g.edges.filter(([a, b]) => a !== drop && b !== drop).map(([a, b]) => [index[a], index[b]]);
+  return { graph: { ...g, n: kept.length, edges }, kept };
+}
+
+/**
+ * How much of a drawing moves when one node goes: the share of the other boxes that move by
+ * more than a box's height, and their mean move in box widths; the mean over three removals.
+ */
+async function stability(run, g, before) {
+  const drops = [1, 2, 3].map((k) => Math.floor((k * g.n) / 4));
+  let moved = 0;
+  let widths = 0;
+  for (const drop of drops) {
+    const { graph, kept } = without(g, drop);
+    const after = await run(graph);
+    if (after === null) return null;
+    let count = 0;
+    let sum = 0;
+    kept.forEach((v, i) => {
+      const d = Math.hypot(after.x[i] - before.x[v], after.y[i] - before.y[v]);
+      if (d > NODE_H) count++;
+      sum += d / NODE_W;
+    });
+    moved += count / kept.length / drops.length;
+    widths += sum / kept.length / drops.length;
+  }
+  return { moved, movedWidths: widths };
+}
 
 // Warm-up: each engine once on a middling graph, so no figure pays for compiling.
 {
   const nodes = parseGraph(bigStatus(300, 3)).nodes;
   const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
-  for (const run of Object.values(LAYOUTS)) await run(g, 2);
+  for (const [name, layout] of Object.entries(LAYOUTS)) if (name !== 'dot') await timed(() => layout.run(g), 2);
+}
+
+/** a / b, 1 when both are zero, and "timeout" when either is. */
+function ratio(a, b) {
+  if (!Number.isFinite(a) || !Number.isFinite(b)) return 'timeout';
+  if (a === 0 && b === 0) return 1;
+  return a / b;
 }
 
 const only = process.argv.slice(2);
 for (const family of FAMILIES) {
   if (only.length && !only.some((p) => family.name.startsWith(p))) continue;
-  const sums = Object.fromEntries(Object.keys(LAYOUTS).map((k) => [k, Object.fromEntries(FIGURES.map((f) => [f, 0]))]));
-  let worst = 0;
+  const names = Object.keys(LAYOUTS);
+  const figures = family.real ? [...FIGURES, 'moved', 'movedWidths'] : FIGURES;
+  const sums = Object.fromEntries(names.map((k) => [k, Object.fromEntries(figures.map((f) => [f, 0]))]));
+  const worst = { elk_quality: 0, dot: 0 };
   for (const make of family.make) {
     const { nodes } = parseGraph(make());
     const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
     const crossings = {};
-    for (const [name, run] of Object.entries(LAYOUTS)) {
-      const runs = name === 'ours' ? 5 : g.n > 300 ? 1 : 2;
-      const [r, ms] = await run(g, runs);
-      const m = { ...measureDrawing(r, g.n, NODE_W, NODE_H), ms };
-      for (const f of FIGURES) sums[name][f] += m[f] / family.make.length;
-      crossings[name] = m.crossings;
+    for (const name of names) {
+      const layout = LAYOUTS[name];
+      const [r, ms] = await timed(() => layout.run(g), layout.runs(g.n));
+      // A timed-out run makes every figure of its family "timeout".
+      const m = r === null ? { ms: NaN } : { ...measureDrawing(r, g.n, NODE_W, NODE_H), ms };
+      // Stability costs three more runs: ELK's and dot's only up to 300 nodes.
+      const steady = family.real && r !== null && (g.n <= 300 || name === 'ours' || name === 'main');
+      if (family.real) Object.assign(m, (steady && (await stability(layout.run, g, r))) || { moved: NaN, movedWidths: NaN });
+      for (const f of figures) sums[name][f] += (r === null ? NaN : m[f]) / family.make.length;
+      crossings[name] = r === null ? NaN : m.crossings;
     }
-    worst = Math.max(worst, ratio(crossings.ours, crossings.elk_quality));
+    for (const other of Object.keys(worst)) {
+      const q = ratio(crossings.ours, crossings[other]);
+      worst[other] = typeof q === 'number' && typeof worst[other] === 'number' ? Math.max(worst[other], q) : 'timeout';
+    }
   }
-  for (const [name, figures] of Object.entries(sums)) {
-    for (const f of FIGURES) line(`layout_${family.name}_${name}_${snake(f)}`, figures[f], f === 'aspect' ? 2 : f === 'ms' ? 1 : 0);
+  for (const [name, values] of Object.entries(sums)) {
+    for (const f of figures) {
+      const v = values[f];
+      line(`layout_${family.name}_${name}_${snake(f)}`, Number.isNaN(v) ? (name === 'dot' ? 'timeout' : 'n/a') : v, f === 'aspect' || f.startsWith('moved') ? 2 : f === 'ms' ? 1 : 0);
+    }
   }
-  for (const f of ['crossings', 'length', 'columnGap', 'grazing', 'layers', 'ms']) {
-    line(`layout_${family.name}_${snake(f)}_ratio_former`, ratio(sums.ours[f], sums.elk_former[f]), 2);
-    line(`layout_${family.name}_${snake(f)}_ratio_quality`, ratio(sums.ours[f], sums.elk_quality[f]), 2);
+  const ratios = {
+    elk_former: ['crossings', 'length', 'columnGap', 'grazing', 'layers', 'ms'],
+    elk_quality: ['crossings', 'length', 'columnGap', 'grazing', 'layers', 'bends', 'interiorBends', 'ms'],
+    dot: ['crossings', 'length', 'bends', 'interiorBends', 'ms'],
+    main: ['crossings', 'length', 'ms'],
+  };
+  if (family.real) {
+    ratios.elk_quality.push('moved');
+    ratios.dot.push('moved');
+    ratios.main.push('moved', 'movedWidths');
   }
-  if (family.make.length > 1) line(`layout_${family.name}_crossings_worst_seed_ratio_quality`, worst, 2);
-}
-
-/** a / b, and 1 when both are zero. */
-function ratio(a, b) {
-  if (a === 0 && b === 0) return 1;
-  return a / b;
+  for (const [other, list] of Object.entries(ratios)) {
+    const suffix = other.replace('elk_', '');
+    for (const f of list) line(`layout_${family.name}_${snake(f)}_ratio_${suffix}`, ratio(sums.ours[f], sums[other][f]), 2);
+  }
+  if (family.make.length > 1) for (const [other, w] of Object.entries(worst)) line(`layout_${family.name}_crossings_worst_seed_ratio_${other.replace('elk_', '')}`, w, 2);
 }

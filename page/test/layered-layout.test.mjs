@@ -44,14 +44,16 @@ test('a large graph: layers left of their dependencies, no overlapping boxes, ed
     assert.ok(pts[0][1] > r.y[a] && pts[0][1] < r.y[a] + H, 'within its height');
     assert.equal(pts[pts.length - 1][0], r.x[b], 'ends on the left side of its dependency');
     assert.ok(pts[pts.length - 1][1] > r.y[b] && pts[pts.length - 1][1] < r.y[b] + H, 'within its height');
-    // Where it runs through a layer, it runs level and keeps clear of that layer's boxes.
+    // Where it runs through a layer (level or on a slant), it keeps clear of that layer's boxes.
     for (let k = 0; k + 1 < pts.length; k++) {
       const [[x0, y0], [x1, y1]] = [pts[k], pts[k + 1]];
       assert.ok(x1 > x0, `edge ${a}->${b} runs to the right`);
+      const yAt = (x) => y0 + ((y1 - y0) * (x - x0)) / (x1 - x0);
       for (const [left, tops] of columns) {
         if (!(x0 < left + W && x1 > left)) continue;
-        assert.equal(y1, y0, `edge ${a}->${b} passes a layer level`);
-        for (const top of tops) assert.ok(y0 <= top - SPACING.passGap + 1e-6 || y0 >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
+        const ends = [yAt(Math.max(x0, left)), yAt(Math.min(x1, left + W))];
+        const [low, high] = [Math.min(...ends), Math.max(...ends)];
+        for (const top of tops) assert.ok(high <= top - SPACING.passGap + 1e-6 || low >= top + H + SPACING.passGap - 1e-6, `edge ${a}->${b} clear of a box`);
       }
     }
   }

@@ -1,0 +1,252 @@
+// Phase 3, order: the order of the vertices in each layer, with few crossings.
+/** Crossings between two neighbouring layers (accumulator tree, Barth, Jünger and Mutzel). */
+function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
+  tree.fill(0, 0, 2 * first);
+  let crossings = 0;
+  for (let u = 0; u < upper.length; u++) {
+    const v = upper[u];
+    const s0 = down.start[v];
+    const m = down.start[v + 1] - s0;
+    // The ends of this vertex's edges, in order (insertion sort: they are few).
+    for (let k = 0; k < m; k++) {
+      const p = lowerPos[down.items[s0 + k]];
+      let j = k;
+      while (j > 0 && ends[j - 1] > p) {
+        ends[j] = ends[j - 1];
+        j--;
+      }
+      ends[j] = p;
+    }
+    for (let k = 0; k < m; k++) {
+      let index = ends[k] + first;
+      tree[index]++;
+      while (index > 1) {
+        // Earlier edges that end further down cross this one.
+        if ((index & 1) === 0) crossings += tree[index + 1];
+        index >>= 1;
+        tree[index]++;
+      }
+    }
+  }
+  return crossings;
+}
+
+/**
+ * Crossings that u before v makes with their neighbours on one side, given the sorted
+ * positions of u's neighbours (vals[a0..a1)) and of v's (vals[b0..b1)): pairs of a neighbour
+ * of u below one of v.
+ */
+function pairCrossings(vals, a0, a1, b0, b1) {
+  if (a0 === a1 || b0 === b1) return 0;
+  let c = 0;
+  let i = a0;
+  for (let k = b0; k < b1; k++) {
+    const q = vals[k];
+    while (i < a1 && vals[i] <= q) i++;
+    c += a1 - i;
+  }
+  return c;
+}
+
+// Starts times sweeps times vertices: graphs of up to about 75 vertices get a second start.
+const STARTS_WORK = 3000;
+
+/** Orders the layers: barycentre sweeps, each layer improved by swaps; keeps the best order seen. */
+export function reduceCrossings(layers, up, down, pos, total) {
+  let widest = 1;
+  for (const l of layers) widest = Math.max(widest, l.length);
+  let first = 1;
+  while (first < widest) first *= 2;
+  const tree = new Int32Array(2 * first);
+  let most = 1;
+  for (let v = 0; v < total; v++) most = Math.max(most, down.start[v + 1] - down.start[v]);
+  const ends = new Float64Array(most);
+  const count = () => {
+    let c = 0;
+    for (let i = 0; i + 1 < layers.length; i++) c += crossingsBetween(layers[i], pos, down, tree, first, ends);
+    return c;
+  };
+  const place = (layer) => {
+    for (let i = 0; i < layer.length; i++) pos[layer[i]] = i;
+  };
+  const key = new Float64Array(total);
+  const codes = new Float64Array(widest);
+  const held = new Int32Array(widest);
+  let median = false;
+  let most2 = 1;
+  for (let v = 0; v < total; v++) most2 = Math.max(most2, up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
+  const around = new Float64Array(most2);
+  const sortBy = (layer, neighbours) => {
+    let free = 0;
+    const { start, items } = neighbours;
+    for (let i = 0; i < layer.length; i++) {
+      const v = layer[i];
+      const s0 = start[v];
+      const s1 = start[v + 1];
+      if (s0 === s1) {
+        key[v] = -1; // keeps its place; the others are sorted around it
+        free++;
+        continue;
+      }
+      if (median && s1 - s0 > 2) {
+        // The median neighbour (the mean of the middle two of an even count).
+        const m = s1 - s0;
+        for (let k = 0; k < m; k++) around[k] = pos[items[s0 + k]];
+        const sorted = around.subarray(0, m).sort();
+        key[v] = m % 2 ? sorted[m >> 1] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2;
+        continue;
+      }
+      let sum = 0;
+      for (let k = s0; k < s1; k++) sum += pos[items[k]];
+      key[v] = sum / (s1 - s0);
+    }
+    // Sorted as numbers, each the key (to a millionth where the numbers allow) and then the
+    // place: far quicker than a sort that calls back for each comparison. Vertices without
+    // neighbours on that side keep their slots; the others are sorted around them.
+    const m = layer.length;
+    let room = 4096;
+    while (room < m) room *= 2;
+    let scale = 1048576;
+    while (scale > 1 && (widest + 1) * scale * room > 2 ** 52) scale /= 2;
+    let c = 0;
+    for (let i = 0; i < m; i++) {
+      held[i] = layer[i];
+      if (free === 0 || key[layer[i]] >= 0) codes[c++] = Math.round(key[layer[i]] * scale) * room + i;
+    }
+    const sorted = codes.subarray(0, c).sort();
+    for (let i = 0, j = 0; i < m; i++) if (free === 0 || key[held[i]] >= 0) layer[i] = held[sorted[j++] % room];
+    place(layer);
+  };
+  // Scratch for transpose: the sorted positions of each vertex's neighbours on either side.
+  let vals = new Float64Array(1024);
+  const lo = [new Int32Array(widest), new Int32Array(widest)];
+  const hi = [new Int32Array(widest), new Int32Array(widest)];
+  const fillEnds = (layer, neighbours, side, at) => {
+    for (let k = 0; k < layer.length; k++) {
+      const v = layer[k];
+      const s0 = neighbours ? neighbours.start[v] : 0;
+      const m = neighbours ? neighbours.start[v + 1] - s0 : 0;
+      if (at + m > vals.length) {
+        const bigger = new Float64Array(Math.max(2 * vals.length, at + m));
+        bigger.set(vals);
+        vals = bigger;
+      }
+      lo[side][k] = at;
+      for (let j = 0; j < m; j++) vals[at + j] = pos[neighbours.items[s0 + j]];
+      if (m > 1) vals.subarray(at, at + m).sort();
+      at += m;
+      hi[side][k] = at;
+    }
+    return at;
+  };
+  const swap = (arr, k) => {
+    const t = arr[k];
+    arr[k] = arr[k + 1];
+    arr[k + 1] = t;
+  };
+  // Swaps neighbours of one layer while that removes crossings with the layers either side.
+  const transpose = (i) => {
+    const layer = layers[i];
+    // The other layers stay as they are: their positions are read once.
+    fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
+    const [la, lb] = lo;
+    const [ha, hb] = hi;
+    let improved = true;
+    for (let pass = 0; improved && pass < 4; pass++) {
+      improved = false;
+      for (let k = 0; k + 1 < layer.length; k++) {
+        const before = pairCrossings(vals, la[k], ha[k], la[k + 1], ha[k + 1]) + pairCrossings(vals, lb[k], hb[k], lb[k + 1], hb[k + 1]);
+        if (before === 0) continue;
+        const after = pairCrossings(vals, la[k + 1], ha[k + 1], la[k], ha[k]) + pairCrossings(vals, lb[k + 1], hb[k + 1], lb[k], hb[k]);
+        if (after < before) {
+          swap(layer, k);
+          pos[layer[k]] = k;
+          pos[layer[k + 1]] = k + 1;
+          swap(la, k);
+          swap(lb, k);
+          swap(ha, k);
+          swap(hb, k);
+          improved = true;
+        }
+      }
+    }
+  };
+  // More sweeps where they cost little, and more starts from shuffled orders only for the
+  // smallest graphs: the best of several starts swings to another drawing when one node comes
+  // or goes, and a user loses the picture they knew.
+  const sweeps = Math.max(3, Math.min(20, Math.floor(5000 / total)));
+  const starts = Math.max(1, Math.min(24, Math.floor(STARTS_WORK / (total * sweeps))));
+  // Swaps cost as much again as a sweep: left out of the largest drawings.
+  const swaps = total <= 20000;
+  let best = count();
+  let bestOrder = layers.map((l) => l.slice());
+  let seed = 12345;
+  const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  for (let start = 0; start < starts && best > 0; start++) {
+    if (start > 0) {
+      // A shuffled order of every layer (the same every time: the layout does not depend on chance).
+      for (const layer of layers) {
+        for (let i = layer.length - 1; i > 0; i--) {
+          const j = Math.floor(random() * (i + 1));
+          const t = layer[i];
+          layer[i] = layer[j];
+          layer[j] = t;
+        }
+        place(layer);
+      }
+    }
+    let stale = 0;
+    for (let sweep = 0; sweep < sweeps && best > 0 && stale < 3; sweep++) {
+      // Every other sweep sorts by the median neighbour instead of the mean: each undoes some
+      // of the other's crossings, without a new start that would draw a new picture.
+      median = sweep % 2 === 1;
+      for (let i = 1; i < layers.length; i++) {
+        sortBy(layers[i], up);
+        if (swaps) transpose(i);
+      }
+      for (let i = layers.length - 2; i >= 0; i--) {
+        sortBy(layers[i], down);
+        if (swaps) transpose(i);
+      }
+      const c = count();
+      if (c < best) {
+        best = c;
+        bestOrder = layers.map((l) => l.slice());
+        stale = 0;
+      } else stale++;
+    }
+  }
+  bestOrder.forEach((l, i) => {
+    layers[i] = l;
+    place(l);
+  });
+}
+
+/**
+ * The vertices of each layer in order, and each vertex's place in its layer: first a
+ * depth-first walk from the first layer, so related vertices start close, then
+ * reduceCrossings.
+ */
+export function orderLayers(g) {
+  const { n, total, layerCount, layerOf, nodeLayer, up, down } = g;
+  const layers = Array.from({ length: layerCount }, () => []);
+  const seen = new Uint8Array(total);
+  const stack = [];
+  const visit = (root) => {
+    stack.push(root);
+    while (stack.length) {
+      const v = stack.pop();
+      if (seen[v]) continue;
+      seen[v] = 1;
+      layers[layerOf[v]].push(v);
+      for (let k = down.start[v + 1] - 1; k >= down.start[v]; k--) if (!seen[down.items[k]]) stack.push(down.items[k]);
+      for (let k = up.start[v + 1] - 1; k >= up.start[v]; k--) if (!seen[up.items[k]]) stack.push(up.items[k]);
+    }
+  };
+  for (let v = 0; v < n; v++) if (nodeLayer[v] === 0) visit(v);
+  for (let v = 0; v < total; v++) if (!seen[v]) visit(v);
+  const pos = new Float64Array(total);
+  layers.forEach((l) => l.forEach((v, i) => (pos[v] = i)));
+  reduceCrossings(layers, up, down, pos, total);
+  return { layers, pos };
+}

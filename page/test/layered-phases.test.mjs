@@ -1,0 +1,140 @@
+// The layered layout's phases on their own (src/layered/), on small graphs whose best answer
+// is known, and the whole layout on real dependency graphs.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { layeredLayout } from '../src/layered-layout.js';
+import { backEdges, orient } from '../src/layered/cycles.js';
+import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
+import { orderLayers } from '../src/layered/order.js';
+import { placeVertices } from '../src/layered/placement.js';
+import { measureDrawing } from '../bench/drawing-measures.mjs';
+
+const W = 190;
+const H = 58;
+const i32 = (a) => Int32Array.from(a);
+
+/** Total length in layers of an acyclic edge list's edges, every edge checked to point right. */
+function lengthOf(edges, layer) {
+  let length = 0;
+  edges.forEach(([a, b]) => {
+    assert.ok(layer[b] - layer[a] >= 1, `${a}->${b} points right`);
+    length += layer[b] - layer[a];
+  });
+  return length;
+}
+
+function layersOf(n, edges) {
+  const src = i32(edges.map((e) => e[0]));
+  const dst = i32(edges.map((e) => e[1]));
+  const { layer, layerCount } = assignLayers(n, src, dst);
+  const longest = longestPath(n, src, dst);
+  return { layer, layerCount, src, dst, length: lengthOf(edges, layer), longest: lengthOf(edges, longest), longestCount: Math.max(...longest) + 1 };
+}
+
+test('layers keep edges short: the least total length on graphs where it is known', () => {
+  const cases = [
+    // y is depended on only by the chain's start: next to it, not in the last layer.
+    { name: 'one far dependency', n: 6, edges: [[0, 1], [1, 2], [2, 3], [3, 4], [0, 5]], length: 5, longest: 8 },
+    // A diamond with a shortcut, shortest already by the longest path: it stays so.
+    { name: 'diamond with a shortcut', n: 5, edges: [[0, 1], [1, 2], [2, 3], [0, 4], [4, 3], [1, 4]], length: 7, longest: 7 },
+    // A chain pulled as a whole: 5 -> 6 -> 7 hangs from 0, its end far from the other sink.
+    { name: 'a second chain', n: 8, edges: [[0, 1], [1, 2], [2, 3], [3, 4], [0, 5], [5, 6], [6, 7]], length: 7, longest: 8 },
+    // The chain's last link stays short: 3 beside 2, not with the other sink in the last layer.
+    { name: 'fan-in from several layers', n: 7, edges: [[0, 1], [1, 2], [2, 3], [0, 6], [1, 6], [2, 6], [6, 4], [5, 4]], length: 11, longest: 12 },
+  ];
+  for (const c of cases) {
+    const r = layersOf(c.n, c.edges);
+    assert.deepEqual([r.length, r.longest], [c.length, c.longest], c.name);
+    assert.ok(r.layerCount <= r.longestCount, `${c.name}: no more layers than the longest path`);
+  }
+});
+
+test('layers: every edge points right, never longer in all than the longest-path layers, on random acyclic graphs', () => {
+  let seed = 3;
+  const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  let shorter = 0;
+  for (let round = 0; round < 60; round++) {
+    const n = 3 + Math.floor(random() * 40);
+    const edges = [];
+    for (let v = 1; v < n; v++) edges.push([Math.floor(random() * v), v]);
+    for (let k = 0; k < n; k++) {
+      const a = Math.floor(random() * n);
+      const b = Math.floor(random() * n);
+      if (a < b) edges.push([a, b]);
+    }
+    const r = layersOf(n, edges);
+    assert.ok(r.length <= r.longest, `graph ${round}`);
+    if (r.length < r.longest) shorter++;
+  }
+  assert.ok(shorter > 30, `shorter than the longest path on ${shorter} of 60`);
+});
+
+test('cycles are broken by turning round one edge of each simple cycle, and the rest has no cycle', () => {
+  const cases = [
+    { name: 'two-cycle', n: 2, edges: [[0, 1], [1, 0]], turned: 1 },
+    { name: 'ring of 6', n: 6, edges: [[0, 1], [1, 2], [2, 3], [3, 4], [4, 5], [5, 0]], turned: 1 },
+    { name: 'two rings sharing a node', n: 5, edges: [[0, 1], [1, 0], [0, 2], [2, 3], [3, 4], [4, 0]], turned: 2 },
+    { name: 'no cycle', n: 4, edges: [[0, 1], [1, 2], [0, 3], [3, 2]], turned: 0 },
+  ];
+  for (const c of cases) {
+    const from = i32(c.edges.map((e) => e[0]));
+    const to = i32(c.edges.map((e) => e[1]));
+    const reversed = backEdges(c.n, from, to);
+    assert.equal(reversed.reduce((a, b) => a + b, 0), c.turned, c.name);
+    const { src, dst } = orient(from, to, reversed);
+    // Acyclic: the layers put every src left of its dst.
+    const { layer } = assignLayers(c.n, src, dst);
+    for (let e = 0; e < src.length; e++) assert.ok(layer[src[e]] < layer[dst[e]], `${c.name}: edge ${e}`);
+  }
+});
+
+test('a long edge runs straight: its placeholders line up, in a graph where nothing stands in its way', () => {
+  // 0 -> 1 -> 2 -> 3 -> 4 and 0 -> 4: three placeholders between 0 and 4; also 5 -> 1 beside.
+  const edges = [[0, 1], [1, 2], [2, 3], [3, 4], [0, 4], [5, 1]];
+  const { layer, layerCount, src, dst } = layersOf(6, edges);
+  const g = splitLongEdges(6, src, dst, layer, layerCount);
+  const { layers } = orderLayers(g);
+  const centre = placeVertices(g, layers, H);
+  const chain = [...g.chainItems.subarray(g.chainStart[4] + 1, g.chainStart[5] - 1)];
+  assert.equal(chain.length, 3);
+  assert.deepEqual(chain.map((v) => centre[v]), chain.map(() => centre[chain[0]]), 'one line');
+});
+
+test('no crossings where an order without them exists', () => {
+  const cases = [
+    { name: 'two chains given crossed', n: 6, edges: [[0, 3], [1, 2], [3, 4], [2, 5]] },
+    // A tree listed so its first order crosses.
+    { name: 'tree in a shuffled order', n: 10, edges: [[0, 5], [0, 2], [0, 7], [5, 9], [2, 4], [7, 1], [5, 3], [2, 8], [7, 6]] },
+    // A ladder: two chains with rungs from one to the next layer of the other.
+    { name: 'ladder', n: 8, edges: [[0, 2], [2, 4], [4, 6], [1, 3], [3, 5], [5, 7], [0, 3], [2, 5], [4, 7]] },
+    { name: 'two fans sharing a bottom', n: 7, edges: [[0, 2], [0, 3], [1, 4], [1, 5], [2, 6], [3, 6], [4, 6], [5, 6]] },
+  ];
+  for (const c of cases) {
+    const m = measureDrawing(layeredLayout({ n: c.n, edges: c.edges, nodeW: W, nodeH: H }), c.n, W, H);
+    assert.equal(m.crossings, 0, c.name);
+    assert.equal(m.grazing, 0, c.name);
+  }
+});
+
+test('real dependency graphs: groups apart, no grazing, no edge along another, no shared arrow heads', () => {
+  for (const name of ['npm-express', 'npm-karma']) {
+    const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+    const n = data.nodes.length;
+    const r = layeredLayout({ n, edges: data.edges, nodeW: W, nodeH: H });
+    const m = measureDrawing(r, n, W, H);
+    assert.equal(m.grazing, 0, name);
+    assert.equal(m.groupCrossings, 0, name);
+    assert.equal(m.groupOverlaps, 0, name);
+    assert.equal(m.overlaps, 0, name);
+    assert.equal(m.sharedHeads, 0, name);
+    for (let e = 0; e < r.edgeFrom.length; e++) {
+      const a = r.edgeFrom[e];
+      const b = r.edgeTo[e];
+      // Ends on the boxes' sides, whichever way the edge was turned.
+      const x0 = r.points[r.offsets[e]];
+      const x1 = r.points[r.offsets[e + 1] - 2];
+      assert.ok([r.x[a], r.x[a] + W].includes(x0) && [r.x[b], r.x[b] + W].includes(x1), `${name}: edge ${e} from box to box`);
+    }
+  }
+});
