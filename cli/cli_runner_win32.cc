@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/inherit_only_win32.h"
 #include "cli/output_keeper.h"
 #include "text/wide.h"
 
@@ -82,32 +83,6 @@ class Handle {
 
  private:
   HANDLE FHandle = nullptr;
-};
-
-// The start-up information that limits inheritance to `handles`.
-class InheritOnly {
- public:
-  InheritOnly(HANDLE* handles, std::size_t count) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    FBuffer.resize(size);
-    FList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(FBuffer.data());
-    FReady = InitializeProcThreadAttributeList(FList, 1, 0, &size) &&
-             UpdateProcThreadAttribute(FList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                       count * sizeof(HANDLE), nullptr, nullptr);
-  }
-  InheritOnly(const InheritOnly&) = delete;
-  InheritOnly& operator=(const InheritOnly&) = delete;
-  ~InheritOnly() {
-    if (FList != nullptr) DeleteProcThreadAttributeList(FList);
-  }
-  bool Ready() const { return FReady; }
-  LPPROC_THREAD_ATTRIBUTE_LIST List() const { return FList; }
-
- private:
-  std::vector<char> FBuffer;
-  LPPROC_THREAD_ATTRIBUTE_LIST FList = nullptr;
-  bool FReady = false;
 };
 
 // How long the output is still read once the tool has ended: the same grace,

@@ -6,7 +6,8 @@
 // user. So a call that stops reading before the pipe's end hands its read end
 // over here instead of closing it, and when the program ends, every read end
 // still open goes to a small process of its own that reads them all to their
-// end, so the tools still running finish unharmed.
+// end, so the tools still running finish unharmed (POSIX: a forked process;
+// Windows: the program's own file started again in a reader's role).
 #pragma once
 
 #include <cstdint>
@@ -37,5 +38,15 @@ void DrainOutput(TOutputEnd AEnd, std::intptr_t AProcess = 0);
 // process that reads every kept output to its end and refuses every later
 // KeepOutput. Returns at once; nothing waits for the tools.
 void HandOverOutputsAtExit();
+
+#ifdef _WIN32
+// Called first thing in the program's main on Windows, before any thread
+// starts. In the reader that HandOverOutputsAtExit started (the program's
+// own file again, as Windows has no fork), reads the outputs handed over to
+// their end and ends the process. In every other start it only takes the
+// hand-over's variable out of the environment, so no tool sees it, and
+// returns.
+void ServeHandedOverOutputsIfAsked();
+#endif
 
 }  // namespace brenwick

@@ -5,11 +5,15 @@
 // After windows.h, which it needs.
 #include <objbase.h>
 
+#include "cli/output_keeper.h"
 #include "operations/ui_queue.h"
 #include "shell/status_readout.h"
 #include "shell/win32/host_form.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  // Before anything else: this may be the reader of the outputs that an
+  // ended program handed over, which reads them and ends here.
+  brenwick::ServeHandedOverOutputsIfAsked();
   // Before any thread starts: the test-only readouts' variables leave the
   // environment, so the tool never sees them.
   brenwick::TStatusReadout::Take(brenwick::TStatusReadout::kVariable);
@@ -24,5 +28,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   // WebView2 wants a single-threaded apartment on the window's thread.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-  return brenwick::RunHostProgram(instance, showCommand, brenwick::TUiQueue::Process());
+  const int status = brenwick::RunHostProgram(instance, showCommand, brenwick::TUiQueue::Process());
+  // Tools still running go on without the program: their output is read to
+  // its end by a process of its own, so no write of theirs fails for want
+  // of a reader or waits for one.
+  brenwick::HandOverOutputsAtExit();
+  return status;
 }
