@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +47,12 @@ class HostForm : public ::testing::Test {
  protected:
   void SetUp() override {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    // Each test's temporary folder is made in the run's own temporary folder,
+    // not inside the one the test before set, so that its path does not grow
+    // with every test (nine levels deep, it passes MAX_PATH).
+    static const std::string runTemp = std::filesystem::temp_directory_path().string();
+    testing::SetEnv("TMP", runTemp);
+    testing::SetEnv("TEMP", runTemp);
     const std::string temp = testing::MakeTempFolder("skelmar-form-temp-");
     testing::SetEnv("TMP", temp);
     testing::SetEnv("TEMP", temp);
