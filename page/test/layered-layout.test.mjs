@@ -145,3 +145,12 @@ test('a cyclic graph keeps few layers: the ring is cut into its short cycles, no
   const m = drawn(lay(40, edges), 40);
   assert.ok(m.layers <= 10, `${m.layers} layers`);
 });
+
+test('columns stay compact: between two boxes of a column, at most 48 units free where no line needs the room', () => {
+  for (const seed of [7, 11, 13]) {
+    const status = bigStatus(30, seed);
+    const r = lay(status.nodes.length, edgesOf(status));
+    const gap = drawn(r, status.nodes.length).columnGap;
+    assert.ok(gap <= 48 + 1e-6, `seed ${seed}: column gap ${gap}`);
+  }
+});

@@ -11,7 +11,7 @@ import { identity } from './graph.js';
 import { placeInOrder } from './in-order.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
-const ROOM = 40;
+const ROOM = 34;
 const SETTLE_ROUNDS = 1;
 
 /**
