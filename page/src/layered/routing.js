@@ -4,8 +4,8 @@
 // edge level with its next point leaves level. It leaves and enters with a short level stub (a
 // steep line keeps clear of the neighbouring boxes), and between the stubs takes the shortest
 // line through the windows of the layers it passes (a box's gap from the boxes beside it, its
-// own lane between the lines beside it): bends only at a window's corner. The gap between two
-// layers grows with how many edges cross it and how steeply.
+// own lane between the lines beside it): bends only at a window's corner. Layers stand a fixed
+// gap apart.
 import { SPACING } from './spacing.js';
 import { placeInOrder } from './in-order.js';
 
@@ -63,22 +63,10 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     return centre[chainItems[chainStart[i] + k]];
   };
 
-  // Gaps between layers: wider where many edges cross, and steeply.
-  const steepest = new Float64Array(Math.max(0, layerCount - 1));
-  const crossing = new Int32Array(Math.max(0, layerCount - 1));
-  for (let i = 0; i < E; i++) {
-    const length = chainStart[i + 1] - chainStart[i];
-    for (let k = 0; k + 1 < length; k++) {
-      const l = layerOf[chainItems[chainStart[i] + k]];
-      steepest[l] = Math.max(steepest[l], Math.abs(yAt(i, k + 1) - yAt(i, k)));
-      crossing[l]++;
-    }
-  }
+  // Layers a fixed gap apart: a wider gap for steep or crowded edges made every edge longer
+  // and the drawing wider than it needs to be, for lines that read as well in the fixed gap.
   const left = new Float64Array(layerCount);
-  for (let l = 1; l < layerCount; l++) {
-    const extra = Math.min(4 * SPACING.betweenLayers, 0.03 * steepest[l - 1] + 2 * Math.sqrt(crossing[l - 1]));
-    left[l] = left[l - 1] + nodeW + Math.round(SPACING.betweenLayers + extra);
-  }
+  for (let l = 1; l < layerCount; l++) left[l] = left[l - 1] + nodeW + SPACING.betweenLayers;
 
   const x = new Float64Array(n);
   const y = new Float64Array(n);
