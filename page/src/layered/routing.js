@@ -11,6 +11,8 @@ import { placeInOrder } from './in-order.js';
 
 // Between the lanes of two long edges passing one layer side by side.
 const LANE_MARGIN = 2;
+// The steepest an edge may run between two layers before their gap widens.
+const MAX_SLOPE = 30;
 
 /**
  * Boxes and lines of one group: { x, y, points, lineStart, width, height }, edge i's polyline
@@ -63,10 +65,23 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     return centre[chainItems[chainStart[i] + k]];
   };
 
-  // Layers a fixed gap apart: a wider gap for steep or crowded edges made every edge longer
-  // and the drawing wider than it needs to be, for lines that read as well in the fixed gap.
+  // Layers a fixed gap apart, wider only where an edge would run nearly upright (steeper
+  // than MAX_SLOPE between the layers' stubs, up to four times the gap): a bundle of such lines
+  // into one box would read as one thick line. Wider gaps for every steep or crowded gap made
+  // every edge longer and the drawing wider than it needs to be.
+  const steepest = new Float64Array(Math.max(0, layerCount - 1));
+  for (let i = 0; i < E; i++) {
+    const length = chainStart[i + 1] - chainStart[i];
+    for (let k = 0; k + 1 < length; k++) {
+      const l = layerOf[chainItems[chainStart[i] + k]];
+      steepest[l] = Math.max(steepest[l], Math.abs(yAt(i, k + 1) - yAt(i, k)));
+    }
+  }
   const left = new Float64Array(layerCount);
-  for (let l = 1; l < layerCount; l++) left[l] = left[l - 1] + nodeW + SPACING.betweenLayers;
+  for (let l = 1; l < layerCount; l++) {
+    const upright = steepest[l - 1] / MAX_SLOPE - SPACING.betweenLayers;
+    left[l] = left[l - 1] + nodeW + SPACING.betweenLayers + Math.round(Math.min(4 * SPACING.betweenLayers, Math.max(0, upright)));
+  }
 
   const x = new Float64Array(n);
   const y = new Float64Array(n);
