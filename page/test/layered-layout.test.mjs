@@ -145,3 +145,22 @@ test('a cyclic graph keeps few layers: the ring is cut into its short cycles, no
   const m = drawn(lay(40, edges), 40);
   assert.ok(m.layers <= 10, `${m.layers} layers`);
 });
+
+test('columns stay compact: between two boxes of a column, at most 48 units free where no line needs the room', () => {
+  for (const seed of [7, 11, 13]) {
+    const status = bigStatus(30, seed);
+    const r = lay(status.nodes.length, edgesOf(status));
+    const gap = drawn(r, status.nodes.length).columnGap;
+    assert.ok(gap <= 48 + 1e-6, `seed ${seed}: column gap ${gap}`);
+  }
+});
+
+test('a fan-in of 600 lines into one box from far above and below: they stay apart, none along another', () => {
+  // Each of 300 nodes depends on the sink directly and through a node of its own, so the direct
+  // lines pass the middle column and come into the sink nearly upright.
+  const k = 300;
+  const edges = [];
+  for (let i = 1; i <= k; i++) edges.push([i, 0], [i, k + i], [k + i, 0]);
+  const m = drawn(lay(2 * k + 1, edges), 2 * k + 1);
+  assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads], [0, 0, 0]);
+});

@@ -8,7 +8,8 @@ import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
 import { orderLayers } from '../src/layered/order.js';
 import { placeVertices } from '../src/layered/placement.js';
-import { measureDrawing } from '../bench/drawing-measures.mjs';
+import { funnel } from '../src/layered/routing.js';
+import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
 
 const W = 190;
 const H = 58;
@@ -99,6 +100,35 @@ test('a long edge runs straight: its placeholders line up, in a graph where noth
   const chain = [...g.chainItems.subarray(g.chainStart[4] + 1, g.chainStart[5] - 1)];
   assert.equal(chain.length, 3);
   assert.deepEqual(chain.map((v) => centre[v]), chain.map(() => centre[chain[0]]), 'one line');
+});
+
+test('a line through the layers it passes: straight where the windows let it, else bent only at a window\'s corner', () => {
+  const cases = [
+    { name: 'open windows', gates: [[10, -5, 5], [20, -5, 5], [30, 3, 3]], points: [[30, 3]] },
+    { name: 'one window above the straight line', gates: [[10, 8, 12], [20, 0, 0]], points: [[10, 8], [20, 0]] },
+    { name: 'one below, then one above', gates: [[10, 8, 12], [20, -12, -8], [30, 0, 0]], points: [[10, 8], [20, -8], [30, 0]] },
+    // The window that closes the funnel last decides: the line runs to the far corner at once.
+    { name: 'two windows, the second tighter', gates: [[10, 2, 20], [20, 8, 20], [30, 0, 0]], points: [[20, 8], [30, 0]] },
+  ];
+  for (const c of cases) {
+    const points = [];
+    funnel(0, 0, c.gates.map((q) => q[0]), c.gates.map((q) => q[1]), c.gates.map((q) => q[2]), (x, y) => points.push([x, y]));
+    assert.deepEqual(points, c.points, c.name);
+  }
+});
+
+test('ports: in the order of the other ends, apart, on the box\'s side; an edge level with its other end runs level', () => {
+  // A hub 0 with six dependencies, and a chain 7 -> 8 -> 9 beside it.
+  const edges = [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [7, 8], [8, 9]];
+  const r = layeredLayout({ n: 10, edges, nodeW: W, nodeH: H });
+  const first = (e) => r.points[r.offsets[e] + 1];
+  const hub = [0, 1, 2, 3, 4, 5].sort((a, b) => r.y[edges[a][1]] - r.y[edges[b][1]]).map(first);
+  for (let k = 1; k < hub.length; k++) assert.ok(hub[k] - hub[k - 1] >= 4, `port ${k} below the one before, apart`);
+  assert.ok(hub[0] >= r.y[0] + 6 && hub[hub.length - 1] <= r.y[0] + H - 6, 'on the side of the box');
+  for (const e of [6, 7]) {
+    assert.equal(r.y[edges[e][0]], r.y[edges[e][1]], 'the chain is level');
+    assert.equal(turnsOf(r.points, r.offsets[e], r.offsets[e + 1]).bends, 0, `edge ${e} runs level`);
+  }
 });
 
 test('no crossings where an order without them exists', () => {

@@ -8,9 +8,10 @@
 // towards its neighbours, and each long edge's placeholders go on one line where there is room.
 import { SPACING } from './spacing.js';
 import { identity } from './graph.js';
+import { placeInOrder } from './in-order.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
-const ROOM = 40;
+const ROOM = 34;
 const SETTLE_ROUNDS = 1;
 
 /**
@@ -110,37 +111,13 @@ function straighten(g, layers, centre, separation) {
   }
 }
 
-/**
- * Centres within one layer closest (least squares) to the wanted ones, keeping the order and
- * the gaps: pool-adjacent-violators on the centres shifted by their least offsets.
- */
+/** Centres within one layer closest (least squares) to the wanted ones, keeping the order and the gaps. */
 function placeLayer(layer, wanted, weight, separation, centre) {
   const m = layer.length;
   const offset = new Float64Array(m);
   for (let i = 1; i < m; i++) offset[i] = offset[i - 1] + separation(layer[i - 1], layer[i]);
-  // Blocks of consecutive items that sit tight against each other.
-  const value = [];
-  const mass = [];
-  const count = [];
-  for (let i = 0; i < m; i++) {
-    let v = wanted[i] - offset[i];
-    let w = weight[i];
-    let c = 1;
-    while (value.length && value[value.length - 1] > v) {
-      const pv = value.pop();
-      const pw = mass.pop();
-      c += count.pop();
-      v = (v * w + pv * pw) / (w + pw);
-      w += pw;
-    }
-    value.push(v);
-    mass.push(w);
-    count.push(c);
-  }
-  let i = 0;
-  for (let b = 0; b < value.length; b++) {
-    for (let k = 0; k < count[b]; k++, i++) centre[layer[i]] = value[b] + offset[i];
-  }
+  const out = placeInOrder(wanted.subarray(0, m), weight.subarray(0, m), offset, new Float64Array(m));
+  for (let i = 0; i < m; i++) centre[layer[i]] = out[i];
 }
 
 /**

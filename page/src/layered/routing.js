@@ -1,11 +1,18 @@
 // Phase 5, routing: where each edge meets its boxes and the polyline it runs along. Each edge
 // has a port of its own on its box's side, in the order of the edges' other ends (no two
-// arrow heads at one point), leaves and enters with a short level stub (a steep line keeps
-// clear of the neighbouring boxes), and between the stubs runs straight through as many of
-// the layers it passes as it can: bends only where a straight line would come near a box or
-// across the middle to a line beside it. The gap between two layers grows with how many edges
-// cross it and how steeply.
+// arrow heads at one point) and as near the y its line heads for as that order allows, so an
+// edge level with its next point leaves level. It leaves and enters with a short level stub (a
+// steep line keeps clear of the neighbouring boxes), and between the stubs takes the shortest
+// line through the windows of the layers it passes (a box's gap from the boxes beside it, its
+// own lane between the lines beside it): bends only at a window's corner. Layers stand a fixed
+// gap apart.
 import { SPACING } from './spacing.js';
+import { placeInOrder } from './in-order.js';
+
+// Between the lanes of two long edges passing one layer side by side.
+const LANE_MARGIN = 2;
+// The steepest an edge may run between two layers before their gap widens.
+const MAX_SLOPE = 30;
 
 /**
  * Boxes and lines of one group: { x, y, points, lineStart, width, height }, edge i's polyline
@@ -20,11 +27,23 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // Ports: on each side of a box, its edges in the order of their other ends.
   const portOut = new Float64Array(E); // y where edge i leaves its src (or passes)
   const portIn = new Float64Array(E); // y where edge i enters its dst
+  // Each port as near the y its edge heads for as the order, the least step between ports and
+  // the box's side allow: an edge level with the next point of its line leaves level.
+  const reach = nodeH / 2 - 6;
   const spread = (list, at, yOf, centreY) => {
     list.sort((a, b) => yOf(a) - yOf(b) || a - b);
     const m = list.length;
-    const step = m > 1 ? Math.min(SPACING.portStep, (nodeH - 12) / (m - 1)) : 0;
-    list.forEach((e, k) => (at[e] = centreY + (k - (m - 1) / 2) * step));
+    const step = m > 1 ? Math.min(SPACING.portStep, (2 * reach) / (m - 1)) : 0;
+    const wanted = new Float64Array(m);
+    const offset = new Float64Array(m);
+    const top = centreY - reach;
+    const free = 2 * reach - (m - 1) * step; // room left over for the whole row to slide
+    list.forEach((e, k) => {
+      offset[k] = k * step;
+      wanted[k] = Math.min(top + free, Math.max(top, yOf(e) - offset[k])) + offset[k];
+    });
+    placeInOrder(wanted, new Float64Array(m).fill(1), offset, wanted);
+    list.forEach((e, k) => (at[e] = wanted[k]));
   };
   const leaving = Array.from({ length: n }, () => []);
   const entering = Array.from({ length: n }, () => []);
@@ -46,21 +65,22 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     return centre[chainItems[chainStart[i] + k]];
   };
 
-  // Gaps between layers: wider where many edges cross, and steeply.
+  // Layers a fixed gap apart, wider only where an edge would run nearly upright (steeper
+  // than MAX_SLOPE between the layers' stubs, up to four times the gap): a bundle of such lines
+  // into one box would read as one thick line. Wider gaps for every steep or crowded gap made
+  // every edge longer and the drawing wider than it needs to be.
   const steepest = new Float64Array(Math.max(0, layerCount - 1));
-  const crossing = new Int32Array(Math.max(0, layerCount - 1));
   for (let i = 0; i < E; i++) {
     const length = chainStart[i + 1] - chainStart[i];
     for (let k = 0; k + 1 < length; k++) {
       const l = layerOf[chainItems[chainStart[i] + k]];
       steepest[l] = Math.max(steepest[l], Math.abs(yAt(i, k + 1) - yAt(i, k)));
-      crossing[l]++;
     }
   }
   const left = new Float64Array(layerCount);
   for (let l = 1; l < layerCount; l++) {
-    const extra = Math.min(4 * SPACING.betweenLayers, 0.03 * steepest[l - 1] + 2 * Math.sqrt(crossing[l - 1]));
-    left[l] = left[l - 1] + nodeW + Math.round(SPACING.betweenLayers + extra);
+    const upright = steepest[l - 1] / MAX_SLOPE - SPACING.betweenLayers;
+    left[l] = left[l - 1] + nodeW + SPACING.betweenLayers + Math.round(Math.min(4 * SPACING.betweenLayers, Math.max(0, upright)));
   }
 
   const x = new Float64Array(n);
@@ -89,42 +109,25 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     points[at++] = y1;
   };
   // Where a long edge may pass each of its placeholders' layers: up to a box's gap from the
-  // boxes beside it, and up to halfway to the lines beside it.
-  const lo = new Float64Array(g.total).fill(-Infinity);
-  const hi = new Float64Array(g.total).fill(Infinity);
+  // boxes beside it, and up to nearly halfway to the lines beside it (each line its own lane,
+  // so two never run along each other).
+  const lo = new Float64Array(g.total);
+  const hi = new Float64Array(g.total);
   for (const layer of layers) {
     for (let k = 0; k < layer.length; k++) {
       const v = layer[k];
       if (v < n) continue;
-      const room = (w) => (w < n ? nodeH / 2 + SPACING.passGap : Math.abs(centre[v] - centre[w]) / 2);
-      if (k > 0) lo[v] = centre[layer[k - 1]] + room(layer[k - 1]);
-      if (k + 1 < layer.length) hi[v] = centre[layer[k + 1]] - room(layer[k + 1]);
+      const room = (w) => (w < n ? nodeH / 2 + SPACING.passGap : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
+      lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(layer[k - 1])) : -Infinity;
+      hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(layer[k + 1])) : Infinity;
     }
   }
-  // One edge's candidate points: its port, its stub's end, where it enters and leaves each
-  // layer it passes (with the window there), the stub's start at its dst and its port.
-  const cx = [];
-  const cy = [];
-  const cv = []; // the placeholder whose window holds at the point, or -1
-  // The furthest candidate b that a straight line from a reaches within every window between
-  // them: one scan that narrows the slopes the windows so far allow, stopping when none is left.
-  const furthest = (a, last) => {
-    let low = -Infinity;
-    let high = Infinity;
-    let b = a + 1;
-    for (let k = a + 1; k <= last; k++) {
-      const dx = cx[k] - cx[a];
-      const slope = dx > 0 ? (cy[k] - cy[a]) / dx : 0;
-      if (k > a + 1 && slope >= low && slope <= high) b = k;
-      if (cv[k] < 0) continue;
-      if (dx > 0) {
-        low = Math.max(low, (lo[cv[k]] - cy[a]) / dx);
-        high = Math.min(high, (hi[cv[k]] - cy[a]) / dx);
-      } else if (cy[a] < lo[cv[k]] || cy[a] > hi[cv[k]]) break;
-      if (low > high) break;
-    }
-    return b;
-  };
+  // One edge's gates: where it enters and leaves each layer it passes (a stub's length before
+  // and after the boxes, so a steep line clears their corners), each with its window; the last
+  // gate is the stub's start at its dst.
+  const gx = [];
+  const glo = [];
+  const ghi = [];
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
@@ -134,34 +137,21 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     const x1 = left[nodeLayer[dst[i]]];
     const y0 = yAt(i, 0);
     const y1 = yAt(i, length - 1);
-    cx.length = cy.length = cv.length = 0;
-    const candidate = (px, py, v) => {
-      cx.push(px);
-      cy.push(py);
-      cv.push(v);
-    };
+    gx.length = glo.length = ghi.length = 0;
     const stub = Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - x0) / 4);
-    candidate(x0, y0, -1);
-    candidate(x0 + stub, y0, -1);
     for (let k = 1; k + 1 < length; k++) {
       const v = chainItems[chainStart[i] + k];
-      // A stub's length before and after the layer too, so a steep line clears its boxes' corners.
-      candidate(left[layerOf[v]] - stub, centre[v], v);
-      candidate(left[layerOf[v]] + nodeW + stub, centre[v], v);
+      gx.push(left[layerOf[v]] - stub, left[layerOf[v]] + nodeW + stub);
+      glo.push(lo[v], lo[v]);
+      ghi.push(hi[v], hi[v]);
     }
-    candidate(x1 - stub, y1, -1);
-    candidate(x1, y1, -1);
-    // From the stub's end, each time as far as a straight line stays within the windows.
-    put(cx[0], cy[0]);
-    let a = 1;
-    put(cx[a], cy[a]);
-    const last = cx.length - 2;
-    while (a < last) {
-      const b = furthest(a, last);
-      put(cx[b], cy[b]);
-      a = b;
-    }
-    put(cx[last + 1], cy[last + 1]);
+    gx.push(x1 - stub);
+    glo.push(y1);
+    ghi.push(y1);
+    put(x0, y0);
+    put(x0 + stub, y0);
+    funnel(x0 + stub, y0, gx, glo, ghi, put);
+    put(x1, y1);
     if (reversed[i]) {
       // Drawn from "from" to "to", so the arrow head stays at the dependency.
       for (let a = lineStart[i], b = at - 2; a < b; a += 2, b -= 2) {
@@ -176,4 +166,50 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   }
   lineStart[E] = at;
   return { x, y, points, lineStart, width: left[layerCount - 1] + nodeW, height: bottomY };
+}
+
+/**
+ * The shortest line from (ax, ay) through vertical gates (gx[j], from glo[j] to ghi[j]), at
+ * growing x, to the last one (a point): a funnel of the slopes every gate so far allows, and
+ * where a gate falls outside it, a bend at the corner that closed it. Each point is given to
+ * put(x, y), the last gate's too.
+ */
+export function funnel(ax, ay, gx, glo, ghi, put) {
+  const count = gx.length;
+  let k = 0;
+  while (k < count) {
+    let low = -Infinity;
+    let high = Infinity;
+    let jLow = -1;
+    let jHigh = -1;
+    let bend = -1;
+    for (let j = k; j < count; j++) {
+      const dx = gx[j] - ax;
+      const sLo = (glo[j] - ay) / dx;
+      const sHi = (ghi[j] - ay) / dx;
+      if (sLo > high) {
+        bend = jHigh;
+        ay = ghi[jHigh];
+        break;
+      }
+      if (sHi < low) {
+        bend = jLow;
+        ay = glo[jLow];
+        break;
+      }
+      if (sLo >= low) {
+        low = sLo;
+        jLow = j;
+      }
+      if (sHi <= high) {
+        high = sHi;
+        jHigh = j;
+      }
+    }
+    if (bend < 0) break;
+    ax = gx[bend];
+    put(ax, ay);
+    k = bend + 1;
+  }
+  put(gx[count - 1], glo[count - 1]);
 }
