@@ -5,10 +5,12 @@ import { longestPath } from './layers.js';
 
 /**
  * Which edges to turn round so the rest has no cycle. Which edge of a cycle turns decides how
- * long the longest path is, and so the number of layers: of three answers (the greedy order
- * below, the same on the graph read backwards, and the edges back up a depth-first walk), the
- * one that leaves the fewest layers, then the fewest turned edges, then the first; and then
- * within each small cycle, the order of its nodes that leaves the fewest layers. Only for groups
+ * long the longest path is, and so the number of layers: of four answers (the greedy order
+ * below, the same on the graph read backwards, and the edges back up a depth-first walk either
+ * way), of those that turn no more edges than the greedy one, the one that leaves the fewest
+ * layers, then the fewest turned edges, then the first; and then within each small cycle, the
+ * order of its nodes that leaves the fewest layers on the same terms. An edge drawn backwards
+ * costs more than a layer, so no answer turns more edges than the greedy one. Only for groups
  * of up to CHOICE_LIMIT nodes.
  */
 export function backEdges(n, from, to) {
@@ -19,7 +21,7 @@ export function backEdges(n, from, to) {
   let best = null;
   for (const reversed of [greedy, greedyBackEdges(n, to, from), walkBackEdges(n, from, to), walkBackEdges(n, to, from)]) {
     const { layers, count } = judge(n, from, to, reversed);
-    if (!best || layers < best.layers || (layers === best.layers && count < best.count)) best = { reversed, layers, count };
+    if (!best || (count <= turned && (layers < best.layers || (layers === best.layers && count < best.count)))) best = { reversed, layers, count, most: turned };
   }
   return orderSmallCycles(n, from, to, best);
 }
@@ -46,7 +48,7 @@ const SMALL_CYCLE = 5;
 /**
  * Within each small strongly connected group (nodes that reach each other) in turn, the order
  * of its nodes whose backward edges, turned, leave the fewest layers and then the fewest turned
- * edges; the rest of the choice stays.
+ * edges, turning no more edges in all than best.most; the rest of the choice stays.
  */
 function orderSmallCycles(n, from, to, best) {
   const { group, size } = strongGroups(n, from, to);
@@ -67,7 +69,7 @@ function orderSmallCycles(n, from, to, best) {
       order.forEach((v, i) => (rank[v] = i));
       for (const e of edges) reversed[e] = rank[from[e]] > rank[to[e]] ? 1 : 0;
       const j = judge(n, from, to, reversed);
-      if (j.layers < layers || (j.layers === layers && j.count < count)) {
+      if (j.count <= best.most && (j.layers < layers || (j.layers === layers && j.count < count))) {
         ({ layers, count } = j);
         keep = edges.map((e) => reversed[e]);
       }
