@@ -54,8 +54,8 @@ const STARTS_WORK = 3000;
 // pass MEDIAN_WORK; not at all where fewer than MEDIAN_LEAST rounds would be left (above 1,500
 // vertices, where it gains little for several times the first way's time). Each round's swaps
 // go over all layers at most SWAP_ROUNDS times.
-const MEDIAN_ROUNDS = 24;
-const MEDIAN_QUIT = 8;
+const MEDIAN_ROUNDS = 12;
+const MEDIAN_QUIT = 4;
 const MEDIAN_WORK = 12000;
 const MEDIAN_LEAST = 8;
 const SWAP_ROUNDS = 2;
