@@ -59,6 +59,10 @@ const MEDIAN_QUIT = 4;
 const MEDIAN_WORK = 12000;
 const MEDIAN_LEAST = 8;
 const SWAP_ROUNDS = 2;
+// Nor in a drawing of more than this many nodes, however small the group: most workspaces are
+// far smaller, where time is cheap, and a drawing of 1,000 nodes in many groups would pay the
+// second way once for each group (about three times the first way's time in all).
+const MEDIAN_DRAWING = 600;
 const MEAN = 0;
 const MEDIAN = 1;
 const WEIGHTED = 2;
@@ -67,7 +71,7 @@ const WEIGHTED = 2;
  * Orders the layers two ways from the same first order and keeps the order with the fewest
  * crossings seen (the first way's on a tie).
  */
-export function reduceCrossings(layers, up, down, pos, total) {
+export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0) {
   let widest = 1;
   for (const l of layers) widest = Math.max(widest, l.length);
   let first = 1;
@@ -212,7 +216,7 @@ export function reduceCrossings(layers, up, down, pos, total) {
   const way = { layers, up, down, place, sortBy, transpose, keep, count, total, best: () => best, setRule: (r) => (rule = r) };
   sweepBoth(way);
   // The second way where it is cheap: from the first order, and then from the best order found.
-  if (Math.floor(MEDIAN_WORK / total) >= MEDIAN_LEAST) {
+  if (Math.floor(MEDIAN_WORK / total) >= MEDIAN_LEAST && drawingNodes <= MEDIAN_DRAWING) {
     const first = bestOrder;
     restore(layers, start, place);
     medianRounds(way);
@@ -305,9 +309,9 @@ function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total,
 /**
  * The vertices of each layer in order, and each vertex's place in its layer: first a
  * depth-first walk from the first layer, so related vertices start close, then
- * reduceCrossings.
+ * reduceCrossings. drawingNodes: the nodes of the whole drawing this group is part of.
  */
-export function orderLayers(g) {
+export function orderLayers(g, drawingNodes = g.n) {
   const { n, total, layerCount, layerOf, nodeLayer, up, down } = g;
   const layers = Array.from({ length: layerCount }, () => []);
   const seen = new Uint8Array(total);
@@ -327,6 +331,6 @@ export function orderLayers(g) {
   for (let v = 0; v < total; v++) if (!seen[v]) visit(v);
   const pos = new Float64Array(total);
   layers.forEach((l) => l.forEach((v, i) => (pos[v] = i)));
-  reduceCrossings(layers, up, down, pos, total);
+  reduceCrossings(layers, up, down, pos, total, drawingNodes);
   return { layers, pos };
 }
