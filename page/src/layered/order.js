@@ -282,9 +282,9 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
  * weighted median of its neighbours, down and up in turn, and then swap neighbours in every
  * layer until no swap removes a crossing; on every other pair of rounds a swap that keeps the
  * crossings is taken too, so the order can leave a plateau. It stops after MEDIAN_QUIT rounds
- * without a gain of half a percent. It starts from the same first order as the first way and
- * moves each vertex no further than its neighbours pull it, so one node more or less changes
- * its answer little; sort ties keep their order for the same reason.
+ * without a gain of half a percent. It starts from a given order rather than shuffled ones,
+ * and sort ties keep their order, so that one node more or less changes its answer less (a
+ * tie-reversing sort, as every other pair of rounds could use, moved three times the boxes).
  */
 function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, best, setRule }) {
   const rounds = Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
