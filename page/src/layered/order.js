@@ -284,7 +284,7 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
  * crossings is taken too, so the order can leave a plateau. It stops after MEDIAN_QUIT rounds
  * without a gain of half a percent. It starts from a given order rather than shuffled ones,
  * and sort ties keep their order, so that one node more or less changes its answer less (a
- * tie-reversing sort, as every other pair of rounds could use, moved three times the boxes).
+ * tie-reversing sort on every other pair of rounds moved about twice the boxes on real graphs).
  */
 function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, best, setRule }) {
   const rounds = Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
