@@ -27,13 +27,13 @@ import { SPACING } from './layered/spacing.js';
 
 export { SPACING };
 
-/** One connected group with at least one edge, from its own origin. */
-function layoutGroup(n, from, to, nodeW, nodeH) {
+/** One connected group with at least one edge, from its own origin; drawingNodes: the whole drawing's. */
+function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes) {
   const reversed = backEdges(n, from, to);
   const { src, dst } = orient(from, to, reversed);
   const { layer, layerCount } = assignLayers(n, src, dst);
   const g = splitLongEdges(n, src, dst, layer, layerCount);
-  const { layers } = orderLayers(g);
+  const { layers } = orderLayers(g, drawingNodes);
   const centre = placeVertices(g, layers, nodeH);
   return routeEdges(g, layers, centre, reversed, nodeW, nodeH);
 }
@@ -45,7 +45,7 @@ export function layeredLayout({ n, edges, nodeW, nodeH }) {
     if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groups.edgesOf[g];
     const local = (v) => groups.local[v];
-    return layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH);
+    return layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH, n);
   });
   const packed = pack(drawings.map((d) => ({ w: d.width, h: d.height })), SPACING.groupGap);
   return joinGroups(n, from, to, groups, drawings, packed, SPACING.padding);

@@ -139,6 +139,23 @@ test('no crossings where an order without them exists', () => {
     // A ladder: two chains with rungs from one to the next layer of the other.
     { name: 'ladder', n: 8, edges: [[0, 2], [2, 4], [4, 6], [1, 3], [3, 5], [5, 7], [0, 3], [2, 5], [4, 7]] },
     { name: 'two fans sharing a bottom', n: 7, edges: [[0, 2], [0, 3], [1, 4], [1, 5], [2, 6], [3, 6], [4, 6], [5, 6]] },
+    // Layered graphs built crossing-free (each layer joined to the next as a staircase) and
+    // then numbered at random: mean and median sweeps alone leave 5, 3 and 1 crossings.
+    {
+      name: 'staircase of 22',
+      n: 22,
+      edges: [[5, 11], [5, 8], [17, 8], [9, 8], [9, 2], [1, 2], [10, 2], [19, 2], [11, 3], [11, 13], [11, 6], [11, 18], [8, 18], [2, 18], [2, 20], [3, 14], [13, 14], [6, 14], [6, 12], [6, 4], [18, 4], [20, 4], [14, 16], [14, 15], [14, 0], [12, 0], [12, 7], [4, 7], [4, 21]],
+    },
+    {
+      name: 'staircase of 18',
+      n: 18,
+      edges: [[1, 9], [5, 9], [14, 9], [14, 11], [14, 12], [14, 15], [14, 4], [14, 3], [9, 8], [9, 6], [9, 7], [9, 13], [9, 2], [11, 2], [12, 2], [15, 2], [15, 0], [4, 0], [3, 0], [8, 17], [6, 17], [7, 17], [13, 17], [13, 10], [13, 16], [2, 16], [0, 16]],
+    },
+    {
+      name: 'staircase of 24',
+      n: 24,
+      edges: [[9, 5], [17, 5], [20, 5], [6, 5], [6, 14], [6, 21], [6, 1], [18, 1], [19, 1], [19, 4], [19, 22], [5, 13], [5, 11], [5, 0], [14, 0], [21, 0], [1, 0], [4, 0], [22, 0], [13, 2], [13, 8], [11, 8], [0, 8], [0, 12], [2, 7], [8, 7], [12, 7], [12, 10], [12, 16], [12, 15], [12, 23], [12, 3]],
+    },
   ];
   for (const c of cases) {
     const m = measureDrawing(layeredLayout({ n: c.n, edges: c.edges, nodeW: W, nodeH: H }), c.n, W, H);
@@ -165,6 +182,78 @@ test('real dependency graphs: groups apart, no grazing, no edge along another, n
       const x0 = r.points[r.offsets[e]];
       const x1 = r.points[r.offsets[e + 1] - 2];
       assert.ok([r.x[a], r.x[a] + W].includes(x0) && [r.x[b], r.x[b] + W].includes(x1), `${name}: edge ${e} from box to box`);
+    }
+  }
+});
+
+/** The fewest layers any order of the nodes gives whose backward edges number at most `most`. */
+function fewestLayers(n, edges, most) {
+  let best = Infinity;
+  const rank = new Int32Array(n);
+  const order = [];
+  const used = new Uint8Array(n);
+  const visit = () => {
+    if (order.length === n) {
+      order.forEach((v, i) => (rank[v] = i));
+      const turned = edges.filter(([a, b]) => rank[a] > rank[b]).length;
+      if (turned > most) return;
+      const src = i32(edges.map(([a, b]) => (rank[a] < rank[b] ? a : b)));
+      const dst = i32(edges.map(([a, b]) => (rank[a] < rank[b] ? b : a)));
+      best = Math.min(best, Math.max(...longestPath(n, src, dst)) + 1);
+      return;
+    }
+    for (let v = 0; v < n; v++) {
+      if (used[v]) continue;
+      used[v] = 1;
+      order.push(v);
+      visit();
+      order.pop();
+      used[v] = 0;
+    }
+  };
+  visit();
+  return best;
+}
+
+test('cycles: the edges turned round leave the fewest layers that as few turned edges can give', () => {
+  // Small cyclic graphs where the greedy order alone leaves one layer more.
+  const cases = [
+    [5, [[3, 0], [2, 3], [0, 4], [2, 1], [3, 4], [0, 3]]],
+    [5, [[0, 4], [0, 3], [1, 2], [3, 0], [4, 1], [0, 1]]],
+    [6, [[0, 4], [5, 3], [0, 1], [3, 2], [2, 3], [3, 5], [5, 0]]],
+    [5, [[1, 2], [3, 0], [0, 4], [0, 3]]],
+    [6, [[4, 5], [5, 1], [1, 4], [2, 3], [2, 4], [4, 0]]],
+  ];
+  for (const [n, edges] of cases) {
+    const from = i32(edges.map((e) => e[0]));
+    const to = i32(edges.map((e) => e[1]));
+    const reversed = backEdges(n, from, to);
+    const turned = reversed.reduce((a, b) => a + b, 0);
+    const { src, dst } = orient(from, to, reversed);
+    const layers = Math.max(...longestPath(n, src, dst)) + 1;
+    assert.equal(layers, fewestLayers(n, edges, turned), JSON.stringify(edges));
+    const drawn = measureDrawing(layeredLayout({ n, edges, nodeW: W, nodeH: H }), n, W, H);
+    assert.equal(drawn.layers, layers, `${JSON.stringify(edges)}: drawn in as many layers`);
+  }
+});
+
+test('removing one node moves few of the other boxes, on real graphs', () => {
+  // The share of the other boxes that move by more than a box's height when one node and its
+  // edges go (three removals each). Before the order's second way, gulp moved 79 % and 58 %.
+  for (const [name, most] of [['npm-gulp', 0.3], ['npm-webpack', 0.15], ['npm-puppeteer', 0.1]]) {
+    const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+    const n = data.nodes.length;
+    const before = layeredLayout({ n, edges: data.edges, nodeW: W, nodeH: H });
+    for (const drop of [1, 2, 3].map((k) => Math.floor((k * n) / 4))) {
+      const index = (v) => (v < drop ? v : v - 1);
+      const edges = data.edges.filter(([a, b]) => a !== drop && b !== drop).map(([a, b]) => [index(a), index(b)]);
+      const after = layeredLayout({ n: n - 1, edges, nodeW: W, nodeH: H });
+      let moved = 0;
+      for (let v = 0; v < n; v++) {
+        if (v === drop) continue;
+        if (Math.hypot(after.x[index(v)] - before.x[v], after.y[index(v)] - before.y[v]) > H) moved++;
+      }
+      assert.ok(moved / (n - 1) <= most, `${name} without node ${drop}: ${moved} of ${n - 1} boxes moved`);
     }
   }
 });

@@ -31,20 +31,30 @@ export function longestPath(n, src, dst, ins = adjacency(n, dst, edgeIds(src.len
 // A round costs about one step a node: the rounds stop after this many steps in all. A
 // graph of 100 nodes or fewer usually reaches the shortest edges before that; on larger ones
 // the first few tens of rounds win nearly all there is to win, and the rest costs more than
-// the other phases together (40 rounds on 1,000 nodes).
+// the other phases together (40 rounds on 1,000 nodes). But every placeholder costs the later
+// phases about as much as a node: where the longest-path layers would need many, each buys
+// PLACEHOLDER_WORK steps more (a random cyclic graph of 1,000 nodes and 3,000 edges: 36,000
+// placeholders after 40 rounds, 28,000 after 400, and the whole layout a quarter faster).
 const WORK = 40000;
+const PLACEHOLDER_WORK = 10;
 
 /**
  * Layers with the least total edge length for one connected, acyclic group: network simplex from
  * the longest-path layers. Each round swaps one edge of a spanning tree of tight edges for a
  * slack one where that shortens the edges; the rounds stop when none does or after `rounds`
- * (every round leaves valid layers, so a cut short run is only less short).
+ * (by default from WORK and the placeholders; every round leaves valid layers, so a cut short
+ * run is only less short).
  */
-export function assignLayers(n, src, dst, rounds = Math.min(50 + 4 * n, Math.floor(WORK / Math.max(1, n)))) {
+export function assignLayers(n, src, dst, rounds) {
   const E = src.length;
   const ids = edgeIds(E);
   const ins = adjacency(n, dst, ids);
   const longest = longestPath(n, src, dst, ins);
+  if (rounds === undefined) {
+    let placeholders = 0;
+    for (let e = 0; e < E; e++) placeholders += longest[dst[e]] - longest[src[e]] - 1;
+    rounds = Math.min(50 + 4 * n, Math.floor((WORK + PLACEHOLDER_WORK * placeholders) / Math.max(1, n)));
+  }
   const span = (layer) => {
     let low = Infinity;
     let high = -Infinity;

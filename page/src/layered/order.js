@@ -50,9 +50,28 @@ function pairCrossings(vals, a0, a1, b0, b1) {
 
 // Starts times sweeps times vertices: graphs of up to about 75 vertices get a second start.
 const STARTS_WORK = 3000;
+// The second way's rounds: at most MEDIAN_ROUNDS, and fewer where rounds times vertices would
+// pass MEDIAN_WORK; not at all where fewer than MEDIAN_LEAST rounds would be left (above 1,500
+// vertices, where it gains little for several times the first way's time). Each round's swaps
+// go over all layers at most SWAP_ROUNDS times.
+const MEDIAN_ROUNDS = 12;
+const MEDIAN_QUIT = 4;
+const MEDIAN_WORK = 12000;
+const MEDIAN_LEAST = 8;
+const SWAP_ROUNDS = 2;
+// Nor in a drawing of more than this many nodes, however small the group: most workspaces are
+// far smaller, where time is cheap, and a drawing of 1,000 nodes in many groups would pay the
+// second way once for each group (about three times the first way's time in all).
+const MEDIAN_DRAWING = 600;
+const MEAN = 0;
+const MEDIAN = 1;
+const WEIGHTED = 2;
 
-/** Orders the layers: barycentre sweeps, each layer improved by swaps; keeps the best order seen. */
-export function reduceCrossings(layers, up, down, pos, total) {
+/**
+ * Orders the layers two ways from the same first order and keeps the order with the fewest
+ * crossings seen (the first way's on a tie).
+ */
+export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0) {
   let widest = 1;
   for (const l of layers) widest = Math.max(widest, l.length);
   let first = 1;
@@ -72,7 +91,10 @@ export function reduceCrossings(layers, up, down, pos, total) {
   const key = new Float64Array(total);
   const codes = new Float64Array(widest);
   const held = new Int32Array(widest);
-  let median = false;
+  // The key a vertex is sorted by: the mean of its neighbours' places, their median (the mean
+  // of the middle two of an even count), or the weighted median, whose middle two are weighted
+  // towards the side where the neighbours lie closer together (Gansner, Koutsofios, North and Vo).
+  let rule = MEAN;
   let most2 = 1;
   for (let v = 0; v < total; v++) most2 = Math.max(most2, up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
   const around = new Float64Array(most2);
@@ -88,12 +110,16 @@ export function reduceCrossings(layers, up, down, pos, total) {
         free++;
         continue;
       }
-      if (median && s1 - s0 > 2) {
-        // The median neighbour (the mean of the middle two of an even count).
+      if (rule !== MEAN && s1 - s0 > 2) {
         const m = s1 - s0;
         for (let k = 0; k < m; k++) around[k] = pos[items[s0 + k]];
-        const sorted = around.subarray(0, m).sort();
-        key[v] = m % 2 ? sorted[m >> 1] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2;
+        const p = around.subarray(0, m).sort();
+        const h = m >> 1;
+        const left = p[h - 1] - p[0];
+        const right = p[m - 1] - p[h];
+        if (m % 2) key[v] = p[h];
+        else if (rule === WEIGHTED && left + right > 0) key[v] = (p[h - 1] * right + p[h] * left) / (left + right);
+        else key[v] = (p[h - 1] + p[h]) / 2;
         continue;
       }
       let sum = 0;
@@ -144,21 +170,24 @@ export function reduceCrossings(layers, up, down, pos, total) {
     arr[k] = arr[k + 1];
     arr[k + 1] = t;
   };
-  // Swaps neighbours of one layer while that removes crossings with the layers either side.
-  const transpose = (i) => {
+  // Swaps neighbours of one layer while that removes crossings with the layers either side,
+  // for at most `passes` passes; with `equal`, also pairs whose swap keeps their crossings on
+  // the first pass, which can open the way for other swaps. Returns the crossings removed.
+  const transpose = (i, passes = 4, equal = false) => {
     const layer = layers[i];
     // The other layers stay as they are: their positions are read once.
     fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
     const [la, lb] = lo;
     const [ha, hb] = hi;
     let improved = true;
-    for (let pass = 0; improved && pass < 4; pass++) {
+    let gain = 0;
+    for (let pass = 0; improved && pass < passes; pass++) {
       improved = false;
       for (let k = 0; k + 1 < layer.length; k++) {
         const before = pairCrossings(vals, la[k], ha[k], la[k + 1], ha[k + 1]) + pairCrossings(vals, lb[k], hb[k], lb[k + 1], hb[k + 1]);
         if (before === 0) continue;
         const after = pairCrossings(vals, la[k + 1], ha[k + 1], la[k], ha[k]) + pairCrossings(vals, lb[k + 1], hb[k + 1], lb[k], hb[k]);
-        if (after < before) {
+        if (after < before || (equal && pass === 0 && after === before)) {
           swap(layer, k);
           pos[layer[k]] = k;
           pos[layer[k + 1]] = k + 1;
@@ -166,23 +195,59 @@ export function reduceCrossings(layers, up, down, pos, total) {
           swap(lb, k);
           swap(ha, k);
           swap(hb, k);
-          improved = true;
+          if (after < before) {
+            gain += before - after;
+            improved = true;
+          }
         }
       }
     }
+    return gain;
   };
-  // More sweeps where they cost little, and more starts from shuffled orders only for the
-  // smallest graphs: the best of several starts swings to another drawing when one node comes
-  // or goes, and a user loses the picture they knew.
+  let best = count();
+  let bestOrder = layers.map((l) => l.slice());
+  const keep = (c) => {
+    if (c >= best) return false;
+    best = c;
+    bestOrder = layers.map((l) => l.slice());
+    return true;
+  };
+  const start = bestOrder.map((l) => l.slice());
+  const way = { layers, up, down, place, sortBy, transpose, keep, count, total, best: () => best, setRule: (r) => (rule = r) };
+  sweepBoth(way);
+  // The second way where it is cheap: from the first order, and then from the best order found.
+  if (Math.floor(MEDIAN_WORK / total) >= MEDIAN_LEAST && drawingNodes <= MEDIAN_DRAWING) {
+    const first = bestOrder;
+    restore(layers, start, place);
+    medianRounds(way);
+    restore(layers, first, place);
+    medianRounds(way);
+  }
+  restore(layers, bestOrder, place);
+}
+
+function restore(layers, order, place) {
+  order.forEach((l, i) => {
+    layers[i] = l.slice();
+    place(layers[i]);
+  });
+}
+
+/**
+ * The first way: sweeps down and up, each layer sorted by the mean of its neighbours' places
+ * (by their median on every other sweep, as each undoes some of the other's crossings) and
+ * improved by swaps; more sweeps where they cost little, and more starts from shuffled orders
+ * only for the smallest graphs, as the best of several starts swings to another drawing when
+ * one node comes or goes, and a user loses the picture they knew.
+ */
+function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, total, best, setRule }) {
   const sweeps = Math.max(3, Math.min(20, Math.floor(5000 / total)));
   const starts = Math.max(1, Math.min(24, Math.floor(STARTS_WORK / (total * sweeps))));
   // Swaps cost as much again as a sweep: left out of the largest drawings.
   const swaps = total <= 20000;
-  let best = count();
-  let bestOrder = layers.map((l) => l.slice());
   let seed = 12345;
   const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
-  for (let start = 0; start < starts && best > 0; start++) {
+  for (let start = 0; start < starts && best() > 0; start++) {
     if (start > 0) {
       // A shuffled order of every layer (the same every time: the layout does not depend on chance).
       for (const layer of layers) {
@@ -196,10 +261,8 @@ export function reduceCrossings(layers, up, down, pos, total) {
       }
     }
     let stale = 0;
-    for (let sweep = 0; sweep < sweeps && best > 0 && stale < 3; sweep++) {
-      // Every other sweep sorts by the median neighbour instead of the mean: each undoes some
-      // of the other's crossings, without a new start that would draw a new picture.
-      median = sweep % 2 === 1;
+    for (let sweep = 0; sweep < sweeps && best() > 0 && stale < 3; sweep++) {
+      setRule(sweep % 2 === 1 ? MEDIAN : MEAN);
       for (let i = 1; i < layers.length; i++) {
         sortBy(layers[i], up);
         if (swaps) transpose(i);
@@ -208,26 +271,47 @@ export function reduceCrossings(layers, up, down, pos, total) {
         sortBy(layers[i], down);
         if (swaps) transpose(i);
       }
-      const c = count();
-      if (c < best) {
-        best = c;
-        bestOrder = layers.map((l) => l.slice());
-        stale = 0;
-      } else stale++;
+      if (keep(count())) stale = 0;
+      else stale++;
     }
   }
-  bestOrder.forEach((l, i) => {
-    layers[i] = l;
-    place(l);
-  });
+}
+
+/**
+ * The second way (Gansner, Koutsofios, North and Vo): rounds that each sort every layer by the
+ * weighted median of its neighbours, down and up in turn, and then swap neighbours in every
+ * layer until no swap removes a crossing; on every other pair of rounds a swap that keeps the
+ * crossings is taken too, so the order can leave a plateau. It stops after MEDIAN_QUIT rounds
+ * without a gain of half a percent. It starts from a given order rather than shuffled ones,
+ * and sort ties keep their order, so that one node more or less changes its answer less (a
+ * tie-reversing sort on every other pair of rounds moved about twice the boxes on real graphs).
+ */
+function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, best, setRule }) {
+  const rounds = Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
+  setRule(WEIGHTED);
+  let quiet = 0;
+  let c = count();
+  for (let round = 0; round < rounds && c > 0 && quiet++ < MEDIAN_QUIT; round++) {
+    if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(layers[i], up);
+    else for (let i = layers.length - 2; i >= 0; i--) sortBy(layers[i], down);
+    const equal = round % 4 < 2;
+    for (let pass = 0; pass < SWAP_ROUNDS; pass++) {
+      let gain = 0;
+      for (let i = 0; i < layers.length; i++) gain += transpose(i, 4, equal && pass === 0);
+      if (gain === 0) break;
+    }
+    const before = best();
+    c = count();
+    if (keep(c) && c < 0.995 * before) quiet = 0;
+  }
 }
 
 /**
  * The vertices of each layer in order, and each vertex's place in its layer: first a
  * depth-first walk from the first layer, so related vertices start close, then
- * reduceCrossings.
+ * reduceCrossings. drawingNodes: the nodes of the whole drawing this group is part of.
  */
-export function orderLayers(g) {
+export function orderLayers(g, drawingNodes = g.n) {
   const { n, total, layerCount, layerOf, nodeLayer, up, down } = g;
   const layers = Array.from({ length: layerCount }, () => []);
   const seen = new Uint8Array(total);
@@ -247,6 +331,6 @@ export function orderLayers(g) {
   for (let v = 0; v < total; v++) if (!seen[v]) visit(v);
   const pos = new Float64Array(total);
   layers.forEach((l) => l.forEach((v, i) => (pos[v] = i)));
-  reduceCrossings(layers, up, down, pos, total);
+  reduceCrossings(layers, up, down, pos, total, drawingNodes);
   return { layers, pos };
 }
