@@ -9,6 +9,10 @@
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
 //   graph_ratio_1000_to_old_layout   graph_ms_1000 / graph_ms_1000_old_layout (goal: at most 0.5)
+//   graph_ms_1000_baseline   the same on the page of the baseline commit (PAGE_BASELINE, else
+//                            9b5c0eb, built from git: baseline-page.mjs), measured in turn with
+//                            graph_ms_1000, and graph_ms_1000_ratio_to_baseline (ours over it;
+//                            goal: at most 1.5)
 //   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
 //                            rendering (a task after it), so the browser's style, layout and
 //                            paint of the new boxes count too
@@ -50,10 +54,12 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { buildBaselinePage } from './baseline-page.mjs';
 import { launch, openPage, loadGraph, sampleStatus, bigStatus, bigDiff, measureFrame, typeDuringDraw } from '../test/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
+const BASELINE = process.env.PAGE_BASELINE || '9b5c0eb';
 const RUNS_LARGE = Number(process.env.PAGE_BENCH_RUNS_LARGE || 3);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const line = (key, value, digits = 0) => console.log(`${key}: ${value.toFixed(digits)}`);
@@ -308,6 +314,7 @@ async function timeDiff(page, bytes) {
 const scratch = mkdtempSync(join(tmpdir(), 'page-bench-'));
 const oldPage = join(scratch, 'workspace-graph-old-layout.html');
 execFileSync(process.execPath, [resolve(here, '../build.mjs'), '--old-layout', '--out', oldPage], { stdio: 'ignore' });
+const basePage = buildBaselinePage(BASELINE, scratch);
 const browser = await launch();
 try {
   const { page } = await openPage(browser, { width: 1280, height: 800 });
@@ -320,8 +327,12 @@ try {
   const [[g300], [g300old]] = await timeGraphs([page, old], bigStatus(300));
   line('graph_ms_300', g300);
   line('graph_ms_300_old_layout', g300old);
-  const [[g1000, p1000], [g1000old, p1000old]] = await timeGraphs([page, old], bigStatus(1000));
+  const { page: base } = await openPage(browser, { width: 1280, height: 800, file: basePage });
+  const [[g1000, p1000], [g1000old, p1000old], [g1000base]] = await timeGraphs([page, old, base], bigStatus(1000));
+  await base.context().close();
   line('graph_ms_1000', g1000);
+  line('graph_ms_1000_baseline', g1000base);
+  line('graph_ms_1000_ratio_to_baseline', g1000 / g1000base, 2);
   line('graph_ms_1000_old_layout', g1000old);
   line('graph_ratio_1000_to_old_layout', g1000 / g1000old, 2);
   line('graph_painted_ms_1000', p1000);
