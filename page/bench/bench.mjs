@@ -43,6 +43,10 @@
 //                            between frames while the view moves 40 pixels a frame (each run
 //                            the median of 60 frames, on one drawing)
 //   graph_pan_frames_5000    the same in frames of baseline_frame_ms (goal: at most 1)
+//   graph_pan_busy_ms_5000   the median time the page's thread is busy in such a frame: from
+//                            its first animation frame callback (before the page's own) to the
+//                            end of its rendering; graph_pan_busy_share_5000 the same in frames
+//                            of baseline_frame_ms (the room a pan frame leaves: below 1)
 //   graph_complete_ms_20000  from window.loadGraph until every box of 20,000 has its texts and
 //                            the next frame has begun (goal: at most 5,000)
 //   typing_slowest_ms_20000, typing_slowest_frames_20000 (goal: at most 2) and
@@ -269,32 +273,46 @@ async function timeCompleteOnly(page, status, runs) {
 }
 
 /**
- * The median time between frames while the view pans across a drawn graph, 40 pixels a frame
- * (a horizontal wheel turn each frame), left for half the frames and back for the rest.
+ * While the view pans across a drawn graph, 40 pixels a frame (a horizontal wheel turn each
+ * frame), left for half the frames and back for the rest: the median time between frames, and
+ * the median time the page's thread is busy in a frame (from the frame's first callback, before
+ * the page's own, to the end of its rendering: the page moving the view, and the browser's
+ * style, layout and paint). Frames come at most once a display refresh, so the first figure
+ * cannot show how much room a frame leaves; the second can.
  */
 async function timePan(page, status) {
   await drawComplete(page, status);
-  const runs = [];
+  const gapRuns = [];
+  const busyRuns = [];
   for (let i = 0; i <= RUNS; i++) {
-    const ms = await page.evaluate(async () => {
+    const [gap, busy] = await page.evaluate(async () => {
       const surface = document.querySelector('.graph-surface');
       const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const mid = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
       await frame();
       const gaps = [];
+      const busy = [];
       let last = performance.now();
       for (let f = 0; f < 60; f++) {
+        const rendered = new Promise((r) => requestAnimationFrame(() => {
+          const start = performance.now();
+          setTimeout(() => r(performance.now() - start), 0);
+        }));
         surface.dispatchEvent(new WheelEvent('wheel', { deltaX: f < 30 ? 40 : -40, deltaY: 0, clientX: 400, clientY: 300, bubbles: true, cancelable: true }));
         await frame();
         const t = performance.now();
         gaps.push(t - last);
         last = t;
+        busy.push(await rendered);
       }
-      gaps.sort((a, b) => a - b);
-      return gaps[30];
+      return [mid(gaps), mid(busy)];
     });
-    if (i > 0) runs.push(ms);
+    if (i > 0) {
+      gapRuns.push(gap);
+      busyRuns.push(busy);
+    }
   }
-  return median(runs);
+  return [median(gapRuns), median(busyRuns)];
 }
 
 async function timeDiff(page, bytes) {
@@ -355,9 +373,11 @@ try {
   line('typing_slowest_frames_1000', typingSlowest / frame, 1);
   line('typing_median_ms_1000', typingMedian);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
-  const pan = await timePan(page, bigStatus(5000));
+  const [pan, panBusy] = await timePan(page, bigStatus(5000));
   line('graph_pan_frame_ms_5000', pan, 1);
   line('graph_pan_frames_5000', pan / frame, 2);
+  line('graph_pan_busy_ms_5000', panBusy, 1);
+  line('graph_pan_busy_share_5000', panBusy / frame, 2);
   line('graph_complete_ms_20000', await timeCompleteOnly(page, bigStatus(20000), RUNS_LARGE));
   const [typing20kSlowest, typing20kMedian] = await timeTyping(browser, bigStatus(20000), RUNS_LARGE);
   line('typing_slowest_ms_20000', typing20kSlowest);

@@ -33,9 +33,10 @@ const TOP = 44;
 // where it passes a layer), so a few nodes with many long edges are drawn across frames too.
 const ALL_AT_ONCE_WORK = 2500;
 // In a graph of more boxes than this, the tiles farther than FAR screen pixels from the view
-// are hidden (not laid out, painted or composited) until the view comes near: each frame then
-// costs the browser what is near the view, not the whole graph. A smaller graph keeps every tile
-// shown, so every box is in the browser's accessibility tree.
+// are hidden (not laid out, painted or composited) and not even made until the view comes near:
+// each frame then costs the browser what is near the view, not the whole graph, and a drawing is
+// done once what can be seen is made, however large the graph. A smaller graph makes and shows
+// every tile, so every box is in the browser's accessibility tree.
 const HIDE_FROM = 2500;
 const FAR = 1000;
 // A pan has ended when the view has not moved for this long.
@@ -101,6 +102,7 @@ export class GraphView {
     this.hostSize = null;
     this.filledFor = ''; // the view (viewKey) whose nearby parts were last made and written
     this.waiting = new Queue(); // tiles with boxes or edges not made yet, nearest the view first
+    this.deferred = []; // tiles of a large graph left unmade while they are far from the view
     this.stale = new Queue(); // made boxes whose texts are missing or out of date
     this.headsToWrite = new Set(); // edge tiles whose arrow heads are to be written
     this.filling = false;
@@ -191,6 +193,7 @@ export class GraphView {
     this.showNear();
     const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
     this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
+    this.deferred = [];
     if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
@@ -378,9 +381,9 @@ export class GraphView {
 
   /**
    * Makes what waits in slices, the page answering input between them: a slice after each
-   * frame, so what is near the view is painted first; while the slices make only hidden tiles
-   * (which the browser does not draw), several follow in one frame. The boxes and edges still to
-   * make come first, then the texts still to write.
+   * frame, so what is near the view is painted first. The boxes and edges still to make come
+   * first, then the texts still to write. A hidden tile is not made: it is set aside until the
+   * view comes near it (showNear); `built` and `complete` say that everything else is.
    */
   fillSoon() {
     if (this.filling) return;
@@ -403,10 +406,12 @@ export class GraphView {
       let shown = false; // whether this slice made or wrote anything the browser draws
       while (!this.waiting.empty && performance.now() - t0 < SLICE_MS) {
         const tile = this.waiting.first();
-        // The boxes of a hidden tile get their texts at once: they cost the browser nothing yet.
-        const hidden = this.isHidden(tile);
-        shown = shown || !hidden;
-        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], hidden);
+        if (this.isHidden(tile)) {
+          this.deferred.push(this.waiting.take());
+          continue;
+        }
+        shown = true;
+        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
         if (tile.next === tile.parts.length) this.waiting.take();
       }
       this.writeHeads();
@@ -442,6 +447,7 @@ export class GraphView {
     this.fillRound++;
     this.filling = false;
     this.waiting.reset([]);
+    this.deferred = [];
     this.stale.reset([]);
   }
 
@@ -546,6 +552,12 @@ export class GraphView {
     this.nodeTiles.showNear(r, keep);
     this.edgeTiles.showNear(r, keep);
     this.shownFor = { ...this.view };
+    // The tiles set aside that are near now wait their turn again, nearest first.
+    const near = this.deferred.filter((tile) => !this.isHidden(tile));
+    if (near.length === 0) return;
+    this.deferred = this.deferred.filter((tile) => this.isHidden(tile));
+    this.waiting.reset([...sortedByDistance(near, this.viewMiddle()), ...this.waiting.list.slice(this.waiting.at)]);
+    this.fillSoon();
   }
 
   /**
