@@ -47,8 +47,11 @@
 //                            its first animation frame callback (before the page's own) to the
 //                            end of its rendering; graph_pan_busy_share_5000 the same in frames
 //                            of baseline_frame_ms (the room a pan frame leaves: below 1)
-//   graph_complete_ms_20000  from window.loadGraph until every box of 20,000 has its texts and
-//                            the next frame has begun (goal: at most 5,000)
+//   graph_complete_ms_20000  from window.loadGraph until the drawing of 20,000 nodes is complete
+//                            (skelmar:graph-complete: every box within 1,000 screen pixels of
+//                            the view made with its texts; a graph of over 2,500 nodes makes
+//                            the farther ones only as the view nears them) and the next frame
+//                            has begun (goal: at most 5,000)
 //   typing_slowest_ms_20000, typing_slowest_frames_20000 (goal: at most 2) and
 //   typing_median_ms_20000   keys typed while those 20,000 nodes are drawn, as for 1,000
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run; the

@@ -359,22 +359,22 @@ export class GraphView {
 
   /**
    * Makes and writes what waits near the view; called whenever the view moves. With
-   * `inViewOnly`, the boxes near but out of the view are made without their texts, which
-   * wait their turn (what a new drawing does, to keep its first frame short).
+   * `boxesInView`, only the boxes in the view are made, with their texts; the edges and what is
+   * near but out of the view wait for the slices that follow the next frame (what a new drawing
+   * does, to keep its first task and frame short: its edges follow a frame later).
    */
-  fillNear(inViewOnly = false) {
+  fillNear(boxesInView = false) {
     if (this.waiting.empty && this.stale.empty) return;
-    const r = this.nearRect();
-    const seen = inViewOnly ? this.nearRect(0) : r;
+    const r = boxesInView ? this.nearRect(0) : this.nearRect();
     this.waiting.forEach((tile) => {
       if (!this.isNear(tile, r)) return;
       for (let i = tile.next; i < tile.parts.length; i++) {
         const part = tile.parts[i];
-        if (this.isNear(part, r)) this.make(part, !part.node || this.isNear(part, seen));
+        if ((part.node || !boxesInView) && this.isNear(part, r)) this.make(part, true);
       }
     });
     this.stale.forEach((item) => {
-      if (item.stale && this.isNear(item, seen)) this.fill(item);
+      if (item.stale && this.isNear(item, r)) this.fill(item);
     });
     this.writeHeads();
   }

@@ -2,7 +2,7 @@
 import { send, listen } from './bridge.js';
 import { parseGraph, parseGraphSteps, parseWorkspaces, parseDiff, text, own } from './model.js';
 import { layoutGraph, plainLayout, graphShape, graphShapeSteps, sameShape, sameLinks, warmUp, cancelLayout } from './layout.js';
-import { Pacer } from './frame-slices.js';
+import { Pacer, nextTask } from './frame-slices.js';
 import { runPaced } from './steps.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
@@ -212,6 +212,13 @@ async function drawAfresh(nodes, shape, generation) {
   if (state.pendingLayout === pending) state.pendingLayout = null;
   if (!drawn) return;
   state.shown = laidOut ? shape : null;
+  state.nodes = nodes;
+  // A drawing made across frames has already taken a task; the rest (summary, find, busy
+  // states: a pass over every node) follows in one of its own, unless a newer status came.
+  if (!graph.built) {
+    await nextTask();
+    if (generation !== state.generation) return;
+  }
   shown(nodes, { laidOut: true, repainted: nodes.length });
 }
 
