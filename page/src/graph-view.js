@@ -270,7 +270,7 @@ export class GraphView {
     } else if (!part.path) {
       const lit = this.marked !== null && (part.from === this.marked || part.to === this.marked);
       this.edgeTiles.add(part.tile, makeEdge(part, lit));
-      (part.tile.heads || (part.tile.heads = [])).push(arrowHead(part.points));
+      (part.tile.heads || (part.tile.heads = [])).push(arrowHead(part));
       this.headsToWrite.add(part.tile);
     }
   }

@@ -22,10 +22,15 @@ export function graphShape(nodes) {
 
 /** graphShape as steps: a generator that pauses (yields) after every STEP nodes. */
 export function* graphShapeSteps(nodes) {
-  const index = new Map(nodes.map((n, i) => [n.key, i]));
+  const index = new Map();
   // Every id first: a key is looked up only where no node has that id.
   const byId = new Map();
-  for (const n of nodes) if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
+  for (let i = 0; i < nodes.length; i++) {
+    if (i % STEP === STEP - 1) yield;
+    const n = nodes[i];
+    index.set(n.key, i);
+    if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
+  }
   for (const n of nodes) if (!byId.has(n.key)) byId.set(n.key, n.key);
   const edges = [];
   const pairs = new Set();

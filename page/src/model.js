@@ -62,8 +62,17 @@ export function parseGraph(obj) {
  */
 export function* parseGraphSteps(obj) {
   const list = own(obj, 'nodes');
-  const raws = (Array.isArray(list) ? list : []).map((raw, index) => (isObject(raw) ? { raw, index, id: text(own(raw, 'id')) } : null)).filter(Boolean);
-  const ids = new Set(raws.map((r) => r.id).filter((id) => id !== ''));
+  const source = Array.isArray(list) ? list : [];
+  const raws = [];
+  const ids = new Set();
+  for (let index = 0; index < source.length; index++) {
+    if (index % STEP === STEP - 1) yield;
+    const raw = source[index];
+    if (!isObject(raw)) continue;
+    const id = text(own(raw, 'id'));
+    raws.push({ raw, index, id });
+    if (id !== '') ids.add(id);
+  }
   const taken = new Set();
   const keyOf = ({ raw, index, id }) => {
     if (id !== '' && !taken.has(id)) return id;
