@@ -192,8 +192,10 @@ export class GraphView {
     this.hiding = this.nodes.size > HIDE_FROM;
     this.showNear();
     const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
-    this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
-    this.deferred = [];
+    // The tiles that start hidden are set aside at once, unsorted: in a graph of 20,000 nodes
+    // they are most of several thousand.
+    this.deferred = this.hiding ? tiles.filter((tile) => this.isHidden(tile)) : [];
+    this.waiting.reset(sortedByDistance(this.hiding ? tiles.filter((tile) => !this.isHidden(tile)) : tiles, this.viewMiddle()));
     if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
