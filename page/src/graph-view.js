@@ -4,10 +4,11 @@
 // nodes, Enter or Space selects (graph-input.js).
 //
 // A large graph is drawn across frames, so the page answers input while it is made: the boxes
-// and edges in and near the view at once (the texts only of the boxes in view: the texts are
-// what costs the browser most to lay out), every other box and edge in short slices after the
-// frames that follow, nearest the view first, and then the texts still missing. Whatever comes
-// into view before its turn is made in the frame that shows it. A refresh of the same graph
+// in the view at once, with their texts, every other box and edge in short slices after the
+// frames that follow, nearest the view first (the texts of boxes out of view, what costs the
+// browser most to lay out, after all the boxes). Whatever comes into view before its turn is
+// made in the frame that shows it. In a very large graph the tiles far from the view are made
+// only when the view comes near them. A refresh of the same graph
 // (update) repaints only the boxes whose texts or state changed: in view at once, elsewhere
 // in the same slices.
 import { NODE_W, NODE_H } from './layout.js';
