@@ -213,9 +213,10 @@ async function drawAfresh(nodes, shape, generation) {
   if (!drawn) return;
   state.shown = laidOut ? shape : null;
   state.nodes = nodes;
-  // A drawing made across frames has already taken a task; the rest (summary, find, busy
-  // states: a pass over every node) follows in one of its own, unless a newer status came.
-  if (!graph.built) {
+  // The drawing of a status as large as those read in slices has already taken a task; the
+  // rest (summary, find, busy states: passes over every node) follows in one of its own, unless
+  // a newer status came. For a smaller one it costs little, and the graph is told drawn at once.
+  if (!graph.built && nodes.length > READ_IN_SLICES_FROM) {
     await nextTask();
     if (generation !== state.generation) return;
   }
