@@ -9,6 +9,10 @@
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
 //   graph_ratio_1000_to_old_layout   graph_ms_1000 / graph_ms_1000_old_layout (goal: at most 0.5)
+//   graph_ms_1000_baseline   the same on the page of the baseline commit (PAGE_BASELINE, else
+//                            9b5c0eb, built from git: baseline-page.mjs), measured in turn with
+//                            graph_ms_1000, and graph_ms_1000_ratio_to_baseline (ours over it;
+//                            goal: at most 1.5)
 //   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
 //                            rendering (a task after it), so the browser's style, layout and
 //                            paint of the new boxes count too
@@ -39,8 +43,15 @@
 //                            between frames while the view moves 40 pixels a frame (each run
 //                            the median of 60 frames, on one drawing)
 //   graph_pan_frames_5000    the same in frames of baseline_frame_ms (goal: at most 1)
-//   graph_complete_ms_20000  from window.loadGraph until every box of 20,000 has its texts and
-//                            the next frame has begun (goal: at most 5,000)
+//   graph_pan_busy_ms_5000   the median time the page's thread is busy in such a frame: from
+//                            its first animation frame callback (before the page's own) to the
+//                            end of its rendering; graph_pan_busy_share_5000 the same in frames
+//                            of baseline_frame_ms (the room a pan frame leaves: below 1)
+//   graph_complete_ms_20000  from window.loadGraph until the drawing of 20,000 nodes is complete
+//                            (skelmar:graph-complete: every box within 1,000 screen pixels of
+//                            the view made with its texts; a graph of over 2,500 nodes makes
+//                            the farther ones only as the view nears them) and the next frame
+//                            has begun (goal: at most 5,000)
 //   typing_slowest_ms_20000, typing_slowest_frames_20000 (goal: at most 2) and
 //   typing_median_ms_20000   keys typed while those 20,000 nodes are drawn, as for 1,000
 // Each figure is the median of PAGE_BENCH_RUNS runs (default 7) after one warm-up run; the
@@ -50,10 +61,12 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { buildBaselinePage } from './baseline-page.mjs';
 import { launch, openPage, loadGraph, sampleStatus, bigStatus, bigDiff, measureFrame, typeDuringDraw } from '../test/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
+const BASELINE = process.env.PAGE_BASELINE || '9b5c0eb';
 const RUNS_LARGE = Number(process.env.PAGE_BENCH_RUNS_LARGE || 3);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const line = (key, value, digits = 0) => console.log(`${key}: ${value.toFixed(digits)}`);
@@ -263,32 +276,46 @@ async function timeCompleteOnly(page, status, runs) {
 }
 
 /**
- * The median time between frames while the view pans across a drawn graph, 40 pixels a frame
- * (a horizontal wheel turn each frame), left for half the frames and back for the rest.
+ * While the view pans across a drawn graph, 40 pixels a frame (a horizontal wheel turn each
+ * frame), left for half the frames and back for the rest: the median time between frames, and
+ * the median time the page's thread is busy in a frame (from the frame's first callback, before
+ * the page's own, to the end of its rendering: the page moving the view, and the browser's
+ * style, layout and paint). Frames come at most once a display refresh, so the first figure
+ * cannot show how much room a frame leaves; the second can.
  */
 async function timePan(page, status) {
   await drawComplete(page, status);
-  const runs = [];
+  const gapRuns = [];
+  const busyRuns = [];
   for (let i = 0; i <= RUNS; i++) {
-    const ms = await page.evaluate(async () => {
+    const [gap, busy] = await page.evaluate(async () => {
       const surface = document.querySelector('.graph-surface');
       const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const mid = (xs) => xs.sort((a, b) => a - b)[Math.floor(xs.length / 2)];
       await frame();
       const gaps = [];
+      const busy = [];
       let last = performance.now();
       for (let f = 0; f < 60; f++) {
+        const rendered = new Promise((r) => requestAnimationFrame(() => {
+          const start = performance.now();
+          setTimeout(() => r(performance.now() - start), 0);
+        }));
         surface.dispatchEvent(new WheelEvent('wheel', { deltaX: f < 30 ? 40 : -40, deltaY: 0, clientX: 400, clientY: 300, bubbles: true, cancelable: true }));
         await frame();
         const t = performance.now();
         gaps.push(t - last);
         last = t;
+        busy.push(await rendered);
       }
-      gaps.sort((a, b) => a - b);
-      return gaps[30];
+      return [mid(gaps), mid(busy)];
     });
-    if (i > 0) runs.push(ms);
+    if (i > 0) {
+      gapRuns.push(gap);
+      busyRuns.push(busy);
+    }
   }
-  return median(runs);
+  return [median(gapRuns), median(busyRuns)];
 }
 
 async function timeDiff(page, bytes) {
@@ -308,6 +335,7 @@ async function timeDiff(page, bytes) {
 const scratch = mkdtempSync(join(tmpdir(), 'page-bench-'));
 const oldPage = join(scratch, 'workspace-graph-old-layout.html');
 execFileSync(process.execPath, [resolve(here, '../build.mjs'), '--old-layout', '--out', oldPage], { stdio: 'ignore' });
+const basePage = buildBaselinePage(BASELINE, scratch);
 const browser = await launch();
 try {
   const { page } = await openPage(browser, { width: 1280, height: 800 });
@@ -320,8 +348,12 @@ try {
   const [[g300], [g300old]] = await timeGraphs([page, old], bigStatus(300));
   line('graph_ms_300', g300);
   line('graph_ms_300_old_layout', g300old);
-  const [[g1000, p1000], [g1000old, p1000old]] = await timeGraphs([page, old], bigStatus(1000));
+  const { page: base } = await openPage(browser, { width: 1280, height: 800, file: basePage });
+  const [[g1000, p1000], [g1000old, p1000old], [g1000base]] = await timeGraphs([page, old, base], bigStatus(1000));
+  await base.context().close();
   line('graph_ms_1000', g1000);
+  line('graph_ms_1000_baseline', g1000base);
+  line('graph_ms_1000_ratio_to_baseline', g1000 / g1000base, 2);
   line('graph_ms_1000_old_layout', g1000old);
   line('graph_ratio_1000_to_old_layout', g1000 / g1000old, 2);
   line('graph_painted_ms_1000', p1000);
@@ -344,9 +376,11 @@ try {
   line('typing_slowest_frames_1000', typingSlowest / frame, 1);
   line('typing_median_ms_1000', typingMedian);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
-  const pan = await timePan(page, bigStatus(5000));
+  const [pan, panBusy] = await timePan(page, bigStatus(5000));
   line('graph_pan_frame_ms_5000', pan, 1);
   line('graph_pan_frames_5000', pan / frame, 2);
+  line('graph_pan_busy_ms_5000', panBusy, 1);
+  line('graph_pan_busy_share_5000', panBusy / frame, 2);
   line('graph_complete_ms_20000', await timeCompleteOnly(page, bigStatus(20000), RUNS_LARGE));
   const [typing20kSlowest, typing20kMedian] = await timeTyping(browser, bigStatus(20000), RUNS_LARGE);
   line('typing_slowest_ms_20000', typing20kSlowest);

@@ -97,12 +97,12 @@ export function writeTexts(item) {
 }
 
 /**
- * The arrow head at the end of an edge's points (x, y pairs), as a path's data: the heads of
- * many edges go into one path, which costs the browser far less than a marker on each edge.
- * A lit edge's marker (styles.css) draws its larger head over this one.
+ * The arrow head at the end of an edge's line (the x, y pairs of `points` from `start` to
+ * `end`), as a path's data: the heads of many edges go into one path, which costs the browser
+ * far less than a marker on each edge. A lit edge's marker (styles.css) draws its larger head
+ * over this one.
  */
-export function arrowHead(points) {
-  const n = points.length;
+export function arrowHead({ points, end: n }) {
   const x = points[n - 2];
   const y = points[n - 1];
   const angle = Math.atan2(y - points[n - 3], x - points[n - 4]);
@@ -112,12 +112,15 @@ export function arrowHead(points) {
   return `M${at(-9, -5)}L${at(1, 0)}L${at(-9, 5)}z`;
 }
 
-/** An edge's path along its points (x, y pairs); lit when it touches the selected node. */
+/**
+ * An edge's path along its line (the x, y pairs of `edge.points` from `edge.start` to
+ * `edge.end`); lit when it touches the selected node.
+ */
 export function makeEdge(edge, lit) {
   const path = edgeTemplate.cloneNode(false);
-  const { points } = edge;
+  const { points, start, end } = edge;
   let d = '';
-  for (let i = 0; i + 1 < points.length; i += 2) d += `${i ? 'L' : 'M'}${points[i].toFixed(1)},${points[i + 1].toFixed(1)}`;
+  for (let i = start; i + 1 < end; i += 2) d += `${i > start ? 'L' : 'M'}${points[i].toFixed(1)},${points[i + 1].toFixed(1)}`;
   path.setAttribute('d', d);
   if (lit) path.classList.add('lit');
   edge.path = path;

@@ -54,10 +54,12 @@ export async function planDrawing(nodes, layout, { isDim, pacer = null }) {
       y1 = Math.max(y1, points[i + 1]);
     }
     // An edge lives in its tile, and in its two boxes' lists for the selected look; its path
-    // is null until it is made. Its points are a view into the layout's own array.
+    // is null until it is made. Its points are those of the layout's own array from `start`
+    // to `end` (no view of the array for each edge: tens of thousands of them are work for
+    // the garbage collector).
     const a = list[edgeFrom[e]];
     const b = list[edgeTo[e]];
-    const edge = { from: a.key, to: b.key, points: points.subarray(start, end), x0, y0, x1, y1, tile: null, path: null };
+    const edge = { from: a.key, to: b.key, points, start, end, x0, y0, x1, y1, tile: null, path: null };
     edge.tile = planTile(edgeTiles, points[start], points[start + 1], edge);
     a.edges.push(edge);
     if (b !== a) b.edges.push(edge);

@@ -4,10 +4,11 @@
 // nodes, Enter or Space selects (graph-input.js).
 //
 // A large graph is drawn across frames, so the page answers input while it is made: the boxes
-// and edges in and near the view at once (the texts only of the boxes in view: the texts are
-// what costs the browser most to lay out), every other box and edge in short slices after the
-// frames that follow, nearest the view first, and then the texts still missing. Whatever comes
-// into view before its turn is made in the frame that shows it. A refresh of the same graph
+// in the view at once, with their texts, every other box and edge in short slices after the
+// frames that follow, nearest the view first (the texts of boxes out of view, what costs the
+// browser most to lay out, after all the boxes). Whatever comes into view before its turn is
+// made in the frame that shows it. In a very large graph the tiles far from the view are made
+// only when the view comes near them. A refresh of the same graph
 // (update) repaints only the boxes whose texts or state changed: in view at once, elsewhere
 // in the same slices.
 import { NODE_W, NODE_H } from './layout.js';
@@ -33,9 +34,10 @@ const TOP = 44;
 // where it passes a layer), so a few nodes with many long edges are drawn across frames too.
 const ALL_AT_ONCE_WORK = 2500;
 // In a graph of more boxes than this, the tiles farther than FAR screen pixels from the view
-// are hidden (not laid out, painted or composited) until the view comes near: each frame then
-// costs the browser what is near the view, not the whole graph. A smaller graph keeps every tile
-// shown, so every box is in the browser's accessibility tree.
+// are hidden (not laid out, painted or composited) and not even made until the view comes near:
+// each frame then costs the browser what is near the view, not the whole graph, and a drawing is
+// done once what can be seen is made, however large the graph. A smaller graph makes and shows
+// every tile, so every box is in the browser's accessibility tree.
 const HIDE_FROM = 2500;
 const FAR = 1000;
 // A pan has ended when the view has not moved for this long.
@@ -101,6 +103,7 @@ export class GraphView {
     this.hostSize = null;
     this.filledFor = ''; // the view (viewKey) whose nearby parts were last made and written
     this.waiting = new Queue(); // tiles with boxes or edges not made yet, nearest the view first
+    this.deferred = []; // tiles of a large graph left unmade while they are far from the view
     this.stale = new Queue(); // made boxes whose texts are missing or out of date
     this.headsToWrite = new Set(); // edge tiles whose arrow heads are to be written
     this.filling = false;
@@ -190,7 +193,10 @@ export class GraphView {
     this.hiding = this.nodes.size > HIDE_FROM;
     this.showNear();
     const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
-    this.waiting.reset(sortedByDistance(tiles, this.viewMiddle()));
+    // The tiles that start hidden are set aside at once, unsorted: in a graph of 20,000 nodes
+    // they are most of several thousand.
+    this.deferred = this.hiding ? tiles.filter((tile) => this.isHidden(tile)) : [];
+    this.waiting.reset(sortedByDistance(this.hiding ? tiles.filter((tile) => !this.isHidden(tile)) : tiles, this.viewMiddle()));
     if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
@@ -267,7 +273,7 @@ export class GraphView {
     } else if (!part.path) {
       const lit = this.marked !== null && (part.from === this.marked || part.to === this.marked);
       this.edgeTiles.add(part.tile, makeEdge(part, lit));
-      (part.tile.heads || (part.tile.heads = [])).push(arrowHead(part.points));
+      (part.tile.heads || (part.tile.heads = [])).push(arrowHead(part));
       this.headsToWrite.add(part.tile);
     }
   }
@@ -356,31 +362,31 @@ export class GraphView {
 
   /**
    * Makes and writes what waits near the view; called whenever the view moves. With
-   * `inViewOnly`, the boxes near but out of the view are made without their texts, which
-   * wait their turn (what a new drawing does, to keep its first frame short).
+   * `boxesInView`, only the boxes in the view are made, with their texts; the edges and what is
+   * near but out of the view wait for the slices that follow the next frame (what a new drawing
+   * does, to keep its first task and frame short: its edges follow a frame later).
    */
-  fillNear(inViewOnly = false) {
+  fillNear(boxesInView = false) {
     if (this.waiting.empty && this.stale.empty) return;
-    const r = this.nearRect();
-    const seen = inViewOnly ? this.nearRect(0) : r;
+    const r = boxesInView ? this.nearRect(0) : this.nearRect();
     this.waiting.forEach((tile) => {
       if (!this.isNear(tile, r)) return;
       for (let i = tile.next; i < tile.parts.length; i++) {
         const part = tile.parts[i];
-        if (this.isNear(part, r)) this.make(part, !part.node || this.isNear(part, seen));
+        if ((part.node || !boxesInView) && this.isNear(part, r)) this.make(part, true);
       }
     });
     this.stale.forEach((item) => {
-      if (item.stale && this.isNear(item, seen)) this.fill(item);
+      if (item.stale && this.isNear(item, r)) this.fill(item);
     });
     this.writeHeads();
   }
 
   /**
    * Makes what waits in slices, the page answering input between them: a slice after each
-   * frame, so what is near the view is painted first; while the slices make only hidden tiles
-   * (which the browser does not draw), several follow in one frame. The boxes and edges still to
-   * make come first, then the texts still to write.
+   * frame, so what is near the view is painted first. The boxes and edges still to make come
+   * first, then the texts still to write. A hidden tile is not made: it is set aside until the
+   * view comes near it (showNear); `built` and `complete` say that everything else is.
    */
   fillSoon() {
     if (this.filling) return;
@@ -403,10 +409,12 @@ export class GraphView {
       let shown = false; // whether this slice made or wrote anything the browser draws
       while (!this.waiting.empty && performance.now() - t0 < SLICE_MS) {
         const tile = this.waiting.first();
-        // The boxes of a hidden tile get their texts at once: they cost the browser nothing yet.
-        const hidden = this.isHidden(tile);
-        shown = shown || !hidden;
-        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], hidden);
+        if (this.isHidden(tile)) {
+          this.deferred.push(this.waiting.take());
+          continue;
+        }
+        shown = true;
+        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
         if (tile.next === tile.parts.length) this.waiting.take();
       }
       this.writeHeads();
@@ -442,6 +450,7 @@ export class GraphView {
     this.fillRound++;
     this.filling = false;
     this.waiting.reset([]);
+    this.deferred = [];
     this.stale.reset([]);
   }
 
@@ -546,6 +555,12 @@ export class GraphView {
     this.nodeTiles.showNear(r, keep);
     this.edgeTiles.showNear(r, keep);
     this.shownFor = { ...this.view };
+    // The tiles set aside that are near now wait their turn again, nearest first.
+    const near = this.deferred.filter((tile) => !this.isHidden(tile));
+    if (near.length === 0) return;
+    this.deferred = this.deferred.filter((tile) => this.isHidden(tile));
+    this.waiting.reset([...sortedByDistance(near, this.viewMiddle()), ...this.waiting.list.slice(this.waiting.at)]);
+    this.fillSoon();
   }
 
   /**

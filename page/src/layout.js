@@ -2,11 +2,14 @@
 // from left to right, each node left of what it depends on (layered-layout.js, run off the
 // page's thread by layout-engine.js).
 import { runLayout } from './layout-engine.js';
+import { runSteps } from './steps.js';
 
 export { warmUp, cancelLayout } from './layout-engine.js';
 
 export const NODE_W = 190;
 export const NODE_H = 58;
+// How many nodes a step of graphShapeSteps reads.
+const STEP = 256;
 
 /**
  * The edges a graph's deps make, as node indices, and the node keys in order. Edges run
@@ -14,14 +17,26 @@ export const NODE_H = 58;
  * unknown dependencies, repeats and self references are left out.
  */
 export function graphShape(nodes) {
-  const index = new Map(nodes.map((n, i) => [n.key, i]));
+  return runSteps(graphShapeSteps(nodes));
+}
+
+/** graphShape as steps: a generator that pauses (yields) after every STEP nodes. */
+export function* graphShapeSteps(nodes) {
+  const index = new Map();
   // Every id first: a key is looked up only where no node has that id.
   const byId = new Map();
-  for (const n of nodes) if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
+  for (let i = 0; i < nodes.length; i++) {
+    if (i % STEP === STEP - 1) yield;
+    const n = nodes[i];
+    index.set(n.key, i);
+    if (n.id && !byId.has(n.id)) byId.set(n.id, n.key);
+  }
   for (const n of nodes) if (!byId.has(n.key)) byId.set(n.key, n.key);
   const edges = [];
   const pairs = new Set();
-  nodes.forEach((n, i) => {
+  for (let i = 0; i < nodes.length; i++) {
+    if (i % STEP === STEP - 1) yield;
+    const n = nodes[i];
     for (const dep of n.deps) {
       const target = byId.get(dep);
       if (target === undefined || target === n.key) continue;
@@ -31,7 +46,7 @@ export function graphShape(nodes) {
       pairs.add(pair);
       edges.push([i, j]);
     }
-  });
+  }
   return { keys: nodes.map((n) => n.key), edges, sorted: null };
 }
 

@@ -1,7 +1,9 @@
 // Wires the page: the functions the host calls, the commands the page sends, and the keys.
 import { send, listen } from './bridge.js';
-import { parseGraph, parseWorkspaces, parseDiff, text, own } from './model.js';
-import { layoutGraph, plainLayout, graphShape, sameShape, sameLinks, warmUp, cancelLayout } from './layout.js';
+import { parseGraph, parseGraphSteps, parseWorkspaces, parseDiff, text, own } from './model.js';
+import { layoutGraph, plainLayout, graphShape, graphShapeSteps, sameShape, sameLinks, warmUp, cancelLayout } from './layout.js';
+import { Pacer, nextTask } from './frame-slices.js';
+import { runPaced } from './steps.js';
 import { actionRefusal } from './node-actions.js';
 import { CommandGate } from './command-gate.js';
 import { GraphView } from './graph-view.js';
@@ -25,6 +27,13 @@ const state = {
   pendingLayout: null, // the layout being computed: { shape, promise }
 };
 const gate = new CommandGate();
+// A status of more nodes than this is read in slices of READ_SLICE_MS, at most READ_FRAME_MS of
+// them between two frames (readInSlices): reading 20,000 nodes at once holds the page for
+// longer than a few frames. A smaller one is read at once, so a refresh is shown in the task
+// that brought it.
+const READ_IN_SLICES_FROM = 2500;
+const READ_SLICE_MS = 5;
+const READ_FRAME_MS = 10;
 
 // Node actions not yet answered, by the workspace they were started in.
 const runs = new ActionRuns();
@@ -121,7 +130,36 @@ function updateSummary(nodes) {
  */
 function loadGraph(obj) {
   const generation = ++state.generation;
-  const { nodes, title, workspaceId } = parseGraph(obj);
+  const list = own(obj, 'nodes');
+  if (Array.isArray(list) && list.length > READ_IN_SLICES_FROM) return readInSlices(obj, generation);
+  const parsed = parseGraph(obj);
+  return showGraph(parsed, shapeOf(parsed.nodes, graphShape), generation);
+}
+
+/**
+ * A very large status is read (parseGraph) and its shape found (graphShape) in slices between
+ * frames, so typing and clicks are answered meanwhile; a newer status gives it up.
+ */
+async function readInSlices(obj, generation) {
+  const pacer = new Pacer({ sliceMs: READ_SLICE_MS, frameMs: READ_FRAME_MS, wanted: () => generation === state.generation });
+  const parsed = await runPaced(parseGraphSteps(obj), pacer);
+  if (!parsed) return undefined;
+  let shape = shapeOf(parsed.nodes, () => null);
+  if (shape === null) shape = await runPaced(graphShapeSteps(parsed.nodes), pacer);
+  if (!shape) return undefined;
+  return showGraph(parsed, shape, generation);
+}
+
+/**
+ * The shape of `nodes`: the one on screen when they are listed with its links (the nodes on
+ * screen gave it), else what `make(nodes)` gives.
+ */
+function shapeOf(nodes, make) {
+  return state.shown !== null && sameLinks(state.nodes, nodes) ? state.shown : make(nodes);
+}
+
+/** Shows a read status with its shape. */
+function showGraph({ nodes, title, workspaceId }, shape, generation) {
   hostAnswered({ kind: 'graph', workspaceId, title, nodes });
   if (title) $('#ws-title').textContent = title;
   if (workspaceId && workspaceId !== picker.current) {
@@ -129,10 +167,7 @@ function loadGraph(obj) {
     updateCurrentWorkspace();
   }
   runs.workspace = picker.current;
-  // The nodes on screen gave the shape on screen, so nodes listed with the same links have it.
-  const listedSame = state.shown !== null && sameLinks(state.nodes, nodes);
-  const shape = listedSame ? state.shown : graphShape(nodes);
-  if (listedSame || (state.shown && sameShape(state.shown, shape))) {
+  if (shape === state.shown || (state.shown && sameShape(state.shown, shape))) {
     state.pendingLayout = null;
     cancelLayout();
     const repainted = graph.update(nodes);
@@ -177,6 +212,14 @@ async function drawAfresh(nodes, shape, generation) {
   if (state.pendingLayout === pending) state.pendingLayout = null;
   if (!drawn) return;
   state.shown = laidOut ? shape : null;
+  state.nodes = nodes;
+  // The drawing of a status as large as those read in slices has already taken a task; the
+  // rest (summary, find, busy states: passes over every node) follows in one of its own, unless
+  // a newer status came. For a smaller one it costs little, and the graph is told drawn at once.
+  if (!graph.built && nodes.length > READ_IN_SLICES_FROM) {
+    await nextTask();
+    if (generation !== state.generation) return;
+  }
   shown(nodes, { laidOut: true, repainted: nodes.length });
 }
 

@@ -4,6 +4,7 @@
 // Members are read as the object's own properties only: a member named "__proto__",
 // "constructor" or "toString" is data like any other, and nothing is read from a prototype
 // (which an object literal with a "__proto__" member would have set).
+import { runSteps } from './steps.js';
 
 export function isObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -42,6 +43,8 @@ function texts(v) {
 }
 
 export const DEFAULT_ACTIONS = ['fetch', 'log'];
+// How many nodes a step of parseGraphSteps reads.
+const STEP = 256;
 
 /**
  * The nodes of a workspace status. Each node gets a unique key: its id when it is the first
@@ -50,9 +53,26 @@ export const DEFAULT_ACTIONS = ['fetch', 'log'];
  * in the graph's edges as on screen, whatever keys the repeats and the nodes without an id get.
  */
 export function parseGraph(obj) {
+  return runSteps(parseGraphSteps(obj));
+}
+
+/**
+ * parseGraph as steps: a generator that pauses (yields) after every STEP nodes and returns
+ * what parseGraph returns, so a very large status can be read across several tasks.
+ */
+export function* parseGraphSteps(obj) {
   const list = own(obj, 'nodes');
-  const raws = (Array.isArray(list) ? list : []).map((raw, index) => (isObject(raw) ? { raw, index, id: text(own(raw, 'id')) } : null)).filter(Boolean);
-  const ids = new Set(raws.map((r) => r.id).filter((id) => id !== ''));
+  const source = Array.isArray(list) ? list : [];
+  const raws = [];
+  const ids = new Set();
+  for (let index = 0; index < source.length; index++) {
+    if (index % STEP === STEP - 1) yield;
+    const raw = source[index];
+    if (!isObject(raw)) continue;
+    const id = text(own(raw, 'id'));
+    raws.push({ raw, index, id });
+    if (id !== '') ids.add(id);
+  }
   const taken = new Set();
   const keyOf = ({ raw, index, id }) => {
     if (id !== '' && !taken.has(id)) return id;
@@ -63,7 +83,9 @@ export function parseGraph(obj) {
     return `${base} (${n})`;
   };
   const nodes = [];
-  for (const r of raws) {
+  for (let i = 0; i < raws.length; i++) {
+    if (i % STEP === STEP - 1) yield;
+    const r = raws[i];
     const m = (name) => own(r.raw, name);
     const { id } = r;
     const name = text(m('name')) || id || `node ${r.index + 1}`;

@@ -180,3 +180,35 @@ test('a failed layout: the nodes in a grid, every edge drawn straight, and the u
   assert.deepEqual(problems, []);
   await page.context().close();
 });
+
+test('a status too large to read at once is read between frames, and a newer status meanwhile is drawn in its place without the large one laid out', async () => {
+  const { page, problems } = await openPage(browser, {
+    before: () => {
+      const Real = window.Worker;
+      window.__asked = [];
+      window.Worker = class extends Real {
+        postMessage(message, transfer) {
+          if (message && message.graph) window.__asked.push(message.graph.n);
+          super.postMessage(message, transfer);
+        }
+      };
+    },
+  });
+  await loadGraph(page, sampleStatus());
+  const drawn = drawnWith(page, 3);
+  await page.evaluate((big) => {
+    window.__drawn = [];
+    window.addEventListener('skelmar:graph-drawn', (e) => window.__drawn.push(e.detail.nodes));
+    window.__asked = [];
+    window.loadGraph(big);
+    window.loadGraph({ workspace: { id: 'ws', name: 'small' }, nodes: [{ id: 'a', deps: ['b'] }, { id: 'b', deps: ['c'] }, { id: 'c' }] });
+  }, bigStatus(20000));
+  await drawn;
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+  assert.deepEqual(await page.evaluate(() => window.__asked), [3], 'only the newer status is laid out');
+  assert.deepEqual(await page.evaluate(() => window.__drawn), [3]);
+  assert.equal(await page.locator('#ws-title').textContent(), 'small');
+  assert.equal(await page.locator('g.node').count(), 3);
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});

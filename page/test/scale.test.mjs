@@ -2,6 +2,9 @@
 // engine both in its worker and on the page's thread.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { parseGraph } from '../src/model.js';
+import { graphShape, NODE_W, NODE_H } from '../src/layout.js';
+import { layeredLayout } from '../src/layered-layout.js';
 import { launch, openPage, loadGraph, shot, bigStatus, bigDiff, sampleStatus, frames, measureFrame, typeDuringDraw, viewTransform } from './harness.mjs';
 
 let browser;
@@ -300,22 +303,63 @@ test('what is made at once is counted in work, not nodes: 30 nodes with 435 long
   await page.context().close();
 });
 
-test('a graph of 3,000 nodes: tiles far from the view are hidden, come back as the view nears them, and the focused box is never hidden', async () => {
+/**
+ * The keys of the boxes that `layout` (the page's own layout of `nodes`, made here in node)
+ * puts in the graph's view as the page shows it now, and whether each of them is drawn: made,
+ * in a shown tile, with its texts. The view is read from the page's transform; one drawn box's
+ * place on screen checks that reading.
+ */
+async function boxesInView(page, nodes, layout) {
+  const { x, y, k, w, h, check } = await page.evaluate(() => {
+    const surface = document.querySelector('.graph-surface');
+    const m = surface.querySelector('.viewport').style.transform.match(/translate\(([-\d.]+)px, *([-\d.]+)px\) scale\(([\d.]+)\)/);
+    const r = surface.getBoundingClientRect();
+    const g = [...document.querySelectorAll('g.node')].find((b) => b.ownerSVGElement.style.display !== 'none');
+    const box = g.querySelector('rect.box');
+    const at = g.getBoundingClientRect();
+    return { x: Number(m[1]), y: Number(m[2]), k: Number(m[3]), w: r.width, h: r.height, check: { key: g.dataset.key, bx: Number(box.getAttribute('x')), left: at.left - r.left } };
+  });
+  assert.ok(Math.abs(check.bx * k + x - check.left) < 3 * k + 1, `the view read as ${x}, ${y}, ${k}: a box at ${check.bx} stands at ${check.left}`);
+  const keys = [];
+  nodes.forEach((n, i) => {
+    const left = layout.x[i] * k + x;
+    const top = layout.y[i] * k + y;
+    if (left < w && left + NODE_W * k > 0 && top < h && top + NODE_H * k > 0) keys.push(n.key);
+  });
+  const drawn = await page.evaluate((ks) => {
+    const boxes = new Map([...document.querySelectorAll('g.node')].map((g) => [g.dataset.key, g]));
+    return ks.filter((key) => {
+      const g = boxes.get(key);
+      return g && g.ownerSVGElement.style.display !== 'none' && g.querySelector('text.name') !== null;
+    });
+  }, keys);
+  return { keys, drawn };
+}
+
+test('a graph of 3,000 nodes: tiles far from the view are neither made nor shown, are made and shown as the view nears them, and the focused box is never hidden', async () => {
   const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
+  const status = bigStatus(3000);
+  const { nodes } = parseGraph(status);
+  const layout = layeredLayout({ n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H });
   await page.evaluate((s) => new Promise((done) => {
     window.addEventListener('skelmar:graph-complete', done, { once: true });
     window.loadGraph(s);
-  }), bigStatus(3000));
+  }), status);
   const tiles = () => page.$$eval('svg.tile', (ts) => {
     const view = document.getElementById('graph').getBoundingClientRect();
     const shown = ts.filter((t) => t.style.display !== 'none');
     const inView = (r) => r.right > view.left && r.left < view.right && r.bottom > view.top && r.top < view.bottom;
-    return { all: ts.length, shown: shown.length, hiddenInView: ts.filter((t) => t.style.display === 'none' && inView(t.getBoundingClientRect())).length };
+    return { made: ts.length, shown: shown.length, hiddenInView: ts.filter((t) => t.style.display === 'none' && inView(t.getBoundingClientRect())).length };
   });
   const first = await tiles();
-  assert.ok(first.shown < first.all / 2, `${first.shown} of ${first.all} tiles shown`);
-  assert.equal(await page.locator('g.node').count(), 3000, 'every box is made');
-  // The focus on a box; the view moves far away; the box keeps the focus, shown.
+  const made = await page.locator('g.node').count();
+  assert.ok(made < 3000 / 2, `${made} of 3,000 boxes made once the drawing is complete`);
+  assert.equal(first.hiddenInView, 0);
+  const seen = await boxesInView(page, nodes, layout);
+  assert.ok(seen.keys.length >= 12, `${seen.keys.length} boxes in view`);
+  assert.deepEqual(seen.drawn, seen.keys, 'every box in view is drawn');
+  // The focus on a box; the view moves far away; the box keeps the focus, shown, and what
+  // comes into view is drawn.
   await page.locator('g.node[tabindex="0"]').focus();
   const focused = await page.evaluate(() => document.activeElement.dataset.key);
   assert.ok(focused, 'the tab stop takes the focus');
@@ -326,7 +370,17 @@ test('a graph of 3,000 nodes: tiles far from the view are hidden, come back as t
   assert.equal(await page.evaluate(() => document.activeElement.ownerSVGElement.style.display), '', 'its tile is shown');
   const moved = await tiles();
   assert.equal(moved.hiddenInView, 0, 'nothing in view is hidden');
-  assert.ok(moved.shown < moved.all / 2);
+  assert.ok(moved.shown < moved.made);
+  const there = await boxesInView(page, nodes, layout);
+  assert.ok(there.keys.length >= 12 && there.keys.every((k) => !seen.keys.includes(k)), `${there.keys.length} other boxes in view`);
+  assert.deepEqual(there.drawn, there.keys, 'every box in view after the pan is drawn');
+  // Zoomed out as far as the page goes: every box the view then holds is drawn a few frames
+  // later, and each box in view on the way got its texts in the frame that showed it.
+  for (let i = 0; i < 16; i++) await page.locator('#zoom-out').click();
+  await frames(page);
+  const far = await boxesInView(page, nodes, layout);
+  assert.ok(far.keys.length > 300, `${far.keys.length} boxes in view, zoomed out`);
+  assert.deepEqual(far.drawn, far.keys, 'zoomed out, every box in view is drawn');
   assert.deepEqual(problems, []);
   await page.context().close();
 });
