@@ -228,9 +228,14 @@ TEST(Lifetime, FrameDestroyedWhileOperationsRun) {
     h.Frame->CloneWorkspace("ws");
     h.Frame->RefreshStatus("");
   }
-  // Let the fast ones queue their completions, then take the frame away.
+  // Once every tool has started, wait, without running the queue, until a
+  // completion is queued, then take the frame away. A fixed wait was not
+  // enough where tools start and end slowly (under Wine on a loaded machine).
   ASSERT_TRUE(h.PumpUntil([&] { return h.Calls().size() >= 25; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (TUiQueue::Process().Waiting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const std::size_t before = h.Log.Events.size();
   h.DestroyFrame();
   EXPECT_GT(TUiQueue::Process().RunPending(), 0u) << "no completion was waiting";

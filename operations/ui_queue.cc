@@ -123,4 +123,9 @@ bool TUiQueue::IsShutDown() const {
   return FShutDown;
 }
 
+std::size_t TUiQueue::Waiting() const {
+  std::lock_guard<std::mutex> lock(FLock);
+  return FEntries.size();
+}
+
 }  // namespace brenwick

@@ -52,6 +52,10 @@ class TUiQueue {
   void Shutdown();
   bool IsShutDown() const;
 
+  // Any thread: how many entries wait to run (for tests that must see a
+  // completion queued before they go on).
+  std::size_t Waiting() const;
+
  private:
   struct TItem {
     std::uint64_t Number;  // in the order of queuing
