@@ -559,7 +559,7 @@ export class GraphView {
     const near = this.deferred.filter((tile) => !this.isHidden(tile));
     if (near.length === 0) return;
     this.deferred = this.deferred.filter((tile) => this.isHidden(tile));
-    this.waiting.reset([...sortedByDistance(near, this.viewMiddle()), ...this.waiting.list.slice(this.waiting.at)]);
+    this.waiting.putFirst(sortedByDistance(near, this.viewMiddle()));
     this.fillSoon();
   }
 
@@ -679,6 +679,11 @@ class Queue {
 
   push(x) {
     this.list.push(x);
+  }
+
+  /** Puts `items` before what still waits, in their order. */
+  putFirst(items) {
+    this.reset([...items, ...this.list.slice(this.at)]);
   }
 
   first() {

@@ -2,14 +2,12 @@
 // from left to right, each node left of what it depends on (layered-layout.js, run off the
 // page's thread by layout-engine.js).
 import { runLayout } from './layout-engine.js';
-import { runSteps } from './steps.js';
+import { runSteps, STEP_NODES as STEP } from './steps.js';
 
 export { warmUp, cancelLayout } from './layout-engine.js';
 
 export const NODE_W = 190;
 export const NODE_H = 58;
-// How many nodes a step of graphShapeSteps reads.
-const STEP = 256;
 
 /**
  * The edges a graph's deps make, as node indices, and the node keys in order. Edges run

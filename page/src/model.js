@@ -4,7 +4,7 @@
 // Members are read as the object's own properties only: a member named "__proto__",
 // "constructor" or "toString" is data like any other, and nothing is read from a prototype
 // (which an object literal with a "__proto__" member would have set).
-import { runSteps } from './steps.js';
+import { runSteps, STEP_NODES as STEP } from './steps.js';
 
 export function isObject(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -43,8 +43,6 @@ function texts(v) {
 }
 
 export const DEFAULT_ACTIONS = ['fetch', 'log'];
-// How many nodes a step of parseGraphSteps reads.
-const STEP = 256;
 
 /**
  * The nodes of a workspace status. Each node gets a unique key: its id when it is the first

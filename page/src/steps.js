@@ -2,6 +2,9 @@
 // run either whole at once or across tasks, so that reading a very large status does not hold
 // the page's thread in one piece.
 
+// How many nodes a step of reading a status (parseGraphSteps, graphShapeSteps) takes.
+export const STEP_NODES = 256;
+
 /** Runs `steps` to its end at once; returns its result. */
 export function runSteps(steps) {
   for (;;) {
