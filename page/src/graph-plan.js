@@ -25,6 +25,7 @@ export async function planDrawing(nodes, layout, { isDim, pacer = null }) {
   const nodeTiles = new Map();
   const edgeTiles = new Map();
   const list = new Array(nodes.length);
+  const column = new FirstColumn();
   const paused = async (i) => pacer !== null && (i & 127) === 0 && pacer.due() && !(await pacer.pause());
   for (let i = 0; i < nodes.length; i++) {
     if (await paused(i)) return null;
@@ -34,6 +35,7 @@ export async function planDrawing(nodes, layout, { isDim, pacer = null }) {
     // next written; a busy text is set again by whoever knows what runs (setBusy).
     const item = { key: node.key, node, pos, x0: pos.x, y0: pos.y, x1: pos.x + NODE_W, y1: pos.y + NODE_H, tile: null, g: null, face: null, cls: '', busy: '', selected: false, dim: isDim(node), texts: null, written: null, label: '', stale: false, edges: [] };
     item.tile = planTile(nodeTiles, pos.x, pos.y, item);
+    column.add(pos.x, pos.y);
     items.set(node.key, item);
     list[i] = item;
   }
@@ -64,23 +66,32 @@ export async function planDrawing(nodes, layout, { isDim, pacer = null }) {
     a.edges.push(edge);
     if (b !== a) b.edges.push(edge);
   }
-  return { items, nodeTiles, edgeTiles, work: drawingWork(layout), width: layout.width, height: layout.height, firstLayerMiddle: firstLayerMiddle(layout) };
+  return { items, nodeTiles, edgeTiles, work: drawingWork(layout), width: layout.width, height: layout.height, firstLayerMiddle: column.middle() };
 }
 
-/** The vertical middle of the leftmost column of boxes. */
-function firstLayerMiddle({ x, y }) {
-  let left = Infinity;
-  let top = Infinity;
-  let bottom = -Infinity;
-  for (let i = 0; i < x.length; i++) {
-    if (x[i] < left - 0.5) {
-      left = x[i];
-      top = y[i];
-      bottom = y[i] + NODE_H;
-    } else if (x[i] <= left + 0.5) {
-      top = Math.min(top, y[i]);
-      bottom = Math.max(bottom, y[i] + NODE_H);
+/**
+ * The vertical middle of the leftmost column of boxes, found as the boxes are planned (a pass
+ * of its own over a large graph's places would lengthen the task that puts the drawing in).
+ */
+class FirstColumn {
+  constructor() {
+    this.left = Infinity;
+    this.top = Infinity;
+    this.bottom = -Infinity;
+  }
+
+  add(x, y) {
+    if (x < this.left - 0.5) {
+      this.left = x;
+      this.top = y;
+      this.bottom = y + NODE_H;
+    } else if (x <= this.left + 0.5) {
+      this.top = Math.min(this.top, y);
+      this.bottom = Math.max(this.bottom, y + NODE_H);
     }
   }
-  return left === Infinity ? 0 : (top + bottom) / 2;
+
+  middle() {
+    return this.left === Infinity ? 0 : (this.top + this.bottom) / 2;
+  }
 }

@@ -95,6 +95,7 @@ export class GraphView {
     //          the box shows, from node-face.js) until the box is next written
     this.nodes = new Map();
     this.selected = null;
+    this.busyKeys = new Set(); // the keys of the boxes that show a busy text
     this.marked = null; // the key whose box and edges show as selected
     this.focusKey = null;
     this.query = '';
@@ -155,6 +156,13 @@ export class GraphView {
     const pacer = drawingWork(layout) > ALL_AT_ONCE_WORK ? new Pacer({ sliceMs: SLICE_MS, frameMs: FRAME_MS, wanted }) : null;
     const plan = await planDrawing(nodes, layout, { isDim, pacer });
     if (!plan || !wanted()) return false;
+    // A drawing planned across frames goes in by a task of its own that starts just after a
+    // frame: not behind the plan's last slice, so that task and the browser's first work on the
+    // new boxes share a frame's time with nothing else, and a key pressed meanwhile waits less.
+    if (pacer) {
+      await afterFrame();
+      if (!wanted()) return false;
+    }
     this.swap(plan, view);
     return true;
   }
@@ -172,6 +180,7 @@ export class GraphView {
     this.nodeTiles.adopt(plan.nodeTiles);
     const before = this.nodes;
     this.nodes = plan.items;
+    this.busyKeys.clear();
     this.marked = null;
     this.bounds = { width: plan.width, height: plan.height, firstLayerMiddle: plan.firstLayerMiddle };
     if (anchor) {
@@ -470,17 +479,17 @@ export class GraphView {
     return hits;
   }
 
-  /** How many boxes show a busy text. */
+  /** How many boxes show a busy text (counted as they change: a pass over 20,000 is not free). */
   get busyCount() {
-    let count = 0;
-    for (const item of this.nodes.values()) if (item.busy) count++;
-    return count;
+    return this.busyKeys.size;
   }
 
   setBusy(key, busyText) {
     const item = this.nodes.get(key);
     if (!item || item.busy === (busyText || '')) return;
     item.busy = busyText || '';
+    if (item.busy) this.busyKeys.add(key);
+    else this.busyKeys.delete(key);
     this.paint(item);
   }
 
