@@ -67,7 +67,11 @@ export async function planDrawing(nodes, layout, { isDim, pacer = null }) {
     edge.tile = planTile(edgeTiles, points[start], points[start + 1], edge);
     edges.add(edge, edgeFrom[e], edgeTo[e]);
   }
-  edges.index();
+  edges.sum();
+  for (let e = 0; e < edges.all.length; e++) {
+    if (await paused(e)) return null;
+    edges.place(e);
+  }
   return { items, edges, nodeTiles, edgeTiles, work: drawingWork(layout), width: layout.width, height: layout.height, firstLayerMiddle: column.middle() };
 }
 
@@ -80,7 +84,11 @@ export class Incidence {
   constructor(nodeCount, edgeCount) {
     this.all = [];
     this.ends = new Int32Array(edgeCount * 2);
+    // first[i + 1] counts node i's edges as they are added; sum() makes first[i] the place in
+    // `list` where node i's begin, and place(e) then puts each edge there (both in a slice of
+    // their own in a large graph: a pass over every edge at once is a long task).
     this.first = new Int32Array(nodeCount + 1);
+    this.next = null;
     this.list = [];
   }
 
@@ -89,27 +97,22 @@ export class Incidence {
     this.all.push(edge);
     this.ends[2 * e] = from;
     this.ends[2 * e + 1] = to;
+    this.first[from + 1]++;
+    if (to !== from) this.first[to + 1]++;
   }
 
-  /** Sorts the edges by the nodes they touch, once every edge is added. */
-  index() {
-    const { first, ends } = this;
-    const count = this.all.length;
-    // first[i + 1] counts node i's edges, then (summed) is where node i + 1's begin.
-    for (let e = 0; e < count; e++) {
-      first[ends[2 * e] + 1]++;
-      if (ends[2 * e + 1] !== ends[2 * e]) first[ends[2 * e + 1] + 1]++;
-    }
+  sum() {
+    const { first } = this;
     for (let i = 1; i < first.length; i++) first[i] += first[i - 1];
-    const next = first.slice(0, -1);
-    const list = new Array(first[first.length - 1]);
-    for (let e = 0; e < count; e++) {
-      const a = ends[2 * e];
-      const b = ends[2 * e + 1];
-      list[next[a]++] = this.all[e];
-      if (b !== a) list[next[b]++] = this.all[e];
-    }
-    this.list = list;
+    this.next = first.slice(0, -1);
+    this.list = new Array(first[first.length - 1]);
+  }
+
+  place(e) {
+    const a = this.ends[2 * e];
+    const b = this.ends[2 * e + 1];
+    this.list[this.next[a]++] = this.all[e];
+    if (b !== a) this.list[this.next[b]++] = this.all[e];
   }
 
   /** The edges that start or end at node `index`. */
