@@ -204,11 +204,15 @@ export class GraphView {
     this.wholeAtOnce = plan.work <= ALL_AT_ONCE_WORK;
     this.hiding = this.nodes.size > HIDE_FROM;
     this.showNear();
-    const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
     // The tiles that start hidden are set aside at once, unsorted: in a graph of 20,000 nodes
-    // they are most of several thousand.
-    this.deferred = this.hiding ? tiles.filter((tile) => this.isHidden(tile)) : [];
-    this.waiting.reset(sortedByDistance(this.hiding ? tiles.filter((tile) => !this.isHidden(tile)) : tiles, this.viewMiddle()));
+    // they are most of several thousand (one pass over them, in the task that puts the
+    // drawing in).
+    const near = [];
+    this.deferred = [];
+    for (const layer of [this.nodeTiles, this.edgeTiles]) {
+      for (const tile of layer.tiles.values()) (this.isHidden(tile) ? this.deferred : near).push(tile);
+    }
+    this.waiting.reset(sortedByDistance(near, this.viewMiddle()));
     if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
