@@ -213,11 +213,11 @@ async function drawAfresh(nodes, shape, generation) {
   if (!drawn) return;
   state.shown = laidOut ? shape : null;
   state.nodes = nodes;
-  // A drawing made across frames has already taken a task to go in; the rest (summary, find,
-  // busy states: passes over every node) follows, each pass in a task of its own, unless a
-  // newer status came. For a drawing made at once it costs little, and the graph is told
-  // drawn at once.
-  const paced = !graph.built;
+  // The drawing of a status as large as those read in slices has already taken a task; the
+  // rest (summary, find, busy states: passes over every node) follows, each pass in a task of
+  // its own, unless a newer status came. For a smaller one it costs little, and the graph is
+  // told drawn at once.
+  const paced = !graph.built && nodes.length > READ_IN_SLICES_FROM;
   const stillWanted = async () => {
     await nextTask();
     return generation === state.generation;
