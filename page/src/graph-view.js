@@ -158,11 +158,12 @@ export class GraphView {
     const pacer = drawingWork(layout) > ALL_AT_ONCE_WORK ? new Pacer({ sliceMs: SLICE_MS, frameMs: FRAME_MS, wanted }) : null;
     const plan = await planDrawing(nodes, layout, { isDim, pacer });
     if (!plan || !wanted()) return false;
-    // A drawing planned across frames goes in by a task of its own that starts just after a
-    // frame: not behind the plan's last slice, so that task and the browser's first work on the
-    // new boxes share a frame's time with nothing else, and a key pressed meanwhile waits less.
+    // A drawing planned across frames goes in by a task of its own, after whatever input
+    // waits: at once when the plan has taken no more than a slice of this frame, else just
+    // after the next frame, so that task and the browser's first work on the new boxes do not
+    // come on top of a frame's worth of planning, and a key pressed meanwhile waits less.
     if (pacer) {
-      await afterFrame();
+      await (pacer.frameUsed() <= SLICE_MS ? nextTask() : afterFrame());
       if (!wanted()) return false;
     }
     this.swap(plan, view);
