@@ -35,6 +35,11 @@ export class Pacer {
     return performance.now() - this.sliceStart >= this.sliceMs;
   }
 
+  /** How long the work has run since the last frame (or since it began, before any frame). */
+  frameUsed() {
+    return performance.now() - this.frameStart;
+  }
+
   async pause() {
     if (performance.now() - this.frameStart + this.sliceMs <= this.frameMs) {
       await nextTask();

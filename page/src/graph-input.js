@@ -99,8 +99,8 @@ export function neighbour(nodes, key, dx, dy) {
   let bestScore = Infinity;
   for (const [k, item] of nodes) {
     if (k === key) continue;
-    const vx = item.pos.x - from.pos.x;
-    const vy = item.pos.y - from.pos.y;
+    const vx = item.x0 - from.x0;
+    const vy = item.y0 - from.y0;
     const along = vx * dx + vy * dy;
     if (along <= 0) continue;
     const side = Math.abs(vx * dy) + Math.abs(vy * dx);

@@ -45,7 +45,7 @@ export function makeBox(item, focusable) {
   const g = boxTemplate.cloneNode(true);
   item.cls = classOf(item);
   g.setAttribute('class', item.cls);
-  const { x, y } = item.pos;
+  const { x0: x, y0: y } = item;
   const [box, stripe] = g.children;
   box.setAttribute('x', x);
   box.setAttribute('y', y);
@@ -72,7 +72,7 @@ export function writeTexts(item) {
     // Blanks between the texts, which SVG does not draw: whatever reads the box's text as one
     // run of its characters (accessibility checkers, speech input) sees them apart, as the
     // eye does.
-    const { x, y } = item.pos;
+    const { x0: x, y0: y } = item;
     const text = (part) => {
       const at = TEXT_AT[part];
       const t = svgElement('text', { ...at, x: x + at.x, y: y + at.y }, g);

@@ -15,7 +15,7 @@ import { NODE_W, NODE_H } from './layout.js';
 import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
 import { TileLayer } from './graph-tiles.js';
-import { planDrawing, drawingWork } from './graph-plan.js';
+import { planDrawing, drawingWork, Incidence } from './graph-plan.js';
 import { Pacer, nextTask, afterFrame } from './frame-slices.js';
 import { svgElement as el, arrowHead, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
 
@@ -90,11 +90,14 @@ export class GraphView {
     this.edgeTiles.el.setAttribute('aria-hidden', 'true');
     this.nodeTiles = new TileLayer(this.viewport, 'nodes', BOX_MARGIN);
     this.view = { x: 0, y: 0, k: 1 };
-    // key -> { key, node, pos, x0, y0, x1, y1, tile, g, face, cls, busy, selected, dim, texts,
-    //          written, label, stale, edges }; g is null until the box is made, face (what
-    //          the box shows, from node-face.js) until the box is next written
+    // key -> { key, index, node, x0, y0, x1, y1, tile, g, face, cls, busy, selected, dim,
+    //          texts, written, label, stale } (graph-plan.js); x0, y0 is the box's place, g is
+    //          null until the box is made, face (what the box shows, from node-face.js) until
+    //          the box is next written
     this.nodes = new Map();
+    this.edges = new Incidence(0, 0); // the edges at each node (graph-plan.js)
     this.selected = null;
+    this.busyKeys = new Set(); // the keys of the boxes that show a busy text
     this.marked = null; // the key whose box and edges show as selected
     this.focusKey = null;
     this.query = '';
@@ -132,9 +135,9 @@ export class GraphView {
     const hasFocus = this.surface.contains(document.activeElement);
     const key = [this.selected, hasFocus ? this.focusKey : null].find((k) => k && keys.has(k) && this.nodes.has(k));
     if (!key) return null;
-    const { pos } = this.nodes.get(key);
+    const { x0, y0 } = this.nodes.get(key);
     const { x, y, k } = this.view;
-    return { key, sx: pos.x * k + x, sy: pos.y * k + y };
+    return { key, sx: x0 * k + x, sy: y0 * k + y };
   }
 
   /**
@@ -155,6 +158,14 @@ export class GraphView {
     const pacer = drawingWork(layout) > ALL_AT_ONCE_WORK ? new Pacer({ sliceMs: SLICE_MS, frameMs: FRAME_MS, wanted }) : null;
     const plan = await planDrawing(nodes, layout, { isDim, pacer });
     if (!plan || !wanted()) return false;
+    // A drawing planned across frames goes in by a task of its own, after whatever input
+    // waits: at once when the plan has taken no more than a slice of this frame, else just
+    // after the next frame, so that task and the browser's first work on the new boxes do not
+    // come on top of a frame's worth of planning, and a key pressed meanwhile waits less.
+    if (pacer) {
+      await (pacer.frameUsed() <= SLICE_MS ? nextTask() : afterFrame());
+      if (!wanted()) return false;
+    }
     this.swap(plan, view);
     return true;
   }
@@ -172,12 +183,14 @@ export class GraphView {
     this.nodeTiles.adopt(plan.nodeTiles);
     const before = this.nodes;
     this.nodes = plan.items;
+    this.edges = plan.edges;
+    this.busyKeys.clear();
     this.marked = null;
     this.bounds = { width: plan.width, height: plan.height, firstLayerMiddle: plan.firstLayerMiddle };
     if (anchor) {
-      const { pos } = this.nodes.get(anchor.key);
+      const { x0, y0 } = this.nodes.get(anchor.key);
       const { k } = this.view;
-      this.view = { k, x: anchor.sx - pos.x * k, y: anchor.sy - pos.y * k };
+      this.view = { k, x: anchor.sx - x0 * k, y: anchor.sy - y0 * k };
     } else if (!view.keep) {
       this.view = this.fitted();
     }
@@ -192,11 +205,15 @@ export class GraphView {
     this.wholeAtOnce = plan.work <= ALL_AT_ONCE_WORK;
     this.hiding = this.nodes.size > HIDE_FROM;
     this.showNear();
-    const tiles = [...this.nodeTiles.tiles.values(), ...this.edgeTiles.tiles.values()];
     // The tiles that start hidden are set aside at once, unsorted: in a graph of 20,000 nodes
-    // they are most of several thousand.
-    this.deferred = this.hiding ? tiles.filter((tile) => this.isHidden(tile)) : [];
-    this.waiting.reset(sortedByDistance(this.hiding ? tiles.filter((tile) => !this.isHidden(tile)) : tiles, this.viewMiddle()));
+    // they are most of several thousand (one pass over them, in the task that puts the
+    // drawing in).
+    const near = [];
+    this.deferred = [];
+    for (const layer of [this.nodeTiles, this.edgeTiles]) {
+      for (const tile of layer.tiles.values()) (this.isHidden(tile) ? this.deferred : near).push(tile);
+    }
+    this.waiting.reset(sortedByDistance(near, this.viewMiddle()));
     if (this.wholeAtOnce) this.makeAll();
     else this.fillNear(true);
     this.filledFor = this.viewKey();
@@ -470,17 +487,17 @@ export class GraphView {
     return hits;
   }
 
-  /** How many boxes show a busy text. */
+  /** How many boxes show a busy text (counted as they change: a pass over 20,000 is not free). */
   get busyCount() {
-    let count = 0;
-    for (const item of this.nodes.values()) if (item.busy) count++;
-    return count;
+    return this.busyKeys.size;
   }
 
   setBusy(key, busyText) {
     const item = this.nodes.get(key);
     if (!item || item.busy === (busyText || '')) return;
     item.busy = busyText || '';
+    if (item.busy) this.busyKeys.add(key);
+    else this.busyKeys.delete(key);
     this.paint(item);
   }
 
@@ -502,7 +519,7 @@ export class GraphView {
       if (!item) continue;
       item.selected = on;
       this.setClass(item);
-      for (const edge of item.edges) if (edge.path) edge.path.classList.toggle('lit', on);
+      for (const edge of this.edges.of(item.index)) if (edge.path) edge.path.classList.toggle('lit', on);
     }
     this.marked = this.selected;
   }
@@ -615,8 +632,8 @@ export class GraphView {
     if (!item) return;
     const { w, h } = this.size();
     const { k } = this.view;
-    const left = item.pos.x * k + this.view.x;
-    const top = item.pos.y * k + this.view.y;
+    const left = item.x0 * k + this.view.x;
+    const top = item.y0 * k + this.view.y;
     const margin = 24;
     let dx = 0;
     let dy = 0;
@@ -718,7 +735,7 @@ function nearestOf(item, before, now) {
   for (const key of now.keys()) {
     const was = before.get(key);
     if (!was) continue;
-    const d = Math.hypot(was.pos.x - item.pos.x, was.pos.y - item.pos.y);
+    const d = Math.hypot(was.x0 - item.x0, was.y0 - item.y0);
     if (d < bestDistance) {
       bestDistance = d;
       best = key;

@@ -11,6 +11,7 @@
 // otherwise fails (LayoutTimeout), so the page can draw it plainly. A worker that never answered
 // anything is taken for one that cannot work here: later layouts run on the page's thread.
 import { layeredLayout } from './layered-layout.js';
+import { packEdges } from './edge-pairs.js';
 
 // A running layout superseded by a new one is stopped at once above this much work (nodes and
 // edges), and otherwise once it has run this long.
@@ -130,7 +131,8 @@ class WorkerEngine {
     job.posted = performance.now();
     const ms = deadlineOf(job.graph);
     job.timer = setTimeout(() => this.late(job, ms), ms);
-    this.worker.postMessage({ id: job.id, graph: job.graph });
+    const { graph, transfer } = packEdges(job.graph);
+    this.worker.postMessage({ id: job.id, graph }, transfer);
   }
 
   finish(job) {

@@ -214,34 +214,57 @@ async function drawAfresh(nodes, shape, generation) {
   state.shown = laidOut ? shape : null;
   state.nodes = nodes;
   // The drawing of a status as large as those read in slices has already taken a task; the
-  // rest (summary, find, busy states: passes over every node) follows in one of its own, unless
-  // a newer status came. For a smaller one it costs little, and the graph is told drawn at once.
-  if (!graph.built && nodes.length > READ_IN_SLICES_FROM) {
+  // rest (summary, find, busy states: passes over every node) follows, each pass in a task of
+  // its own, unless a newer status came. For a smaller one it costs little, and the graph is
+  // told drawn at once.
+  const paced = !graph.built && nodes.length > READ_IN_SLICES_FROM;
+  const stillWanted = async () => {
     await nextTask();
-    if (generation !== state.generation) return;
-  }
-  shown(nodes, { laidOut: true, repainted: nodes.length });
+    return generation === state.generation;
+  };
+  return shown(nodes, { laidOut: true, repainted: nodes.length }, paced ? stillWanted : null);
 }
 
-/** Everything that follows a graph on screen, whether laid out again or repainted. */
-function shown(nodes, detail) {
-  // Also ends a "Laying out" notice of a status that this one overtook.
-  const empty = $('#graph-empty');
-  empty.textContent = 'This workspace has no nodes.';
-  empty.hidden = nodes.length > 0;
-  state.nodes = nodes;
-  state.byTarget = new Map();
-  for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
-  applyFind();
-  // Also clears what a box kept of another workspace's actions.
-  if (runs.size || graph.busyCount) {
-    for (const n of nodes) graph.setBusy(n.key, busyText(n));
+/**
+ * Everything that follows a graph on screen, whether laid out again or repainted: at once, or
+ * with `between()` (resolving to whether to go on) before each pass over the nodes.
+ */
+function shown(nodes, detail, between = null) {
+  const passes = [
+    () => {
+      // Also ends a "Laying out" notice of a status that this one overtook.
+      const empty = $('#graph-empty');
+      empty.textContent = 'This workspace has no nodes.';
+      empty.hidden = nodes.length > 0;
+      state.nodes = nodes;
+      state.byTarget = new Map();
+      for (const n of nodes) if (!state.byTarget.has(targetOf(n))) state.byTarget.set(targetOf(n), n);
+    },
+    applyFind,
+    () => {
+      // Also clears what a box kept of another workspace's actions.
+      if (runs.size || graph.busyCount) {
+        for (const n of nodes) graph.setBusy(n.key, busyText(n));
+      }
+    },
+    () => {
+      updateSummary(nodes);
+      if (details.isOpen) showDetails(graph.selected);
+      // `built`: every box and edge is made; a large graph is made in and near the view first,
+      // and "skelmar:graph-built" follows when the rest is.
+      emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail, built: graph.built });
+    },
+  ];
+  if (!between) {
+    for (const pass of passes) pass();
+    return undefined;
   }
-  updateSummary(nodes);
-  if (details.isOpen) showDetails(graph.selected);
-  // `built`: every box and edge is made; a large graph is made in and near the view first,
-  // and "skelmar:graph-built" follows when the rest is.
-  emit('skelmar:graph-drawn', { nodes: nodes.length, ...detail, built: graph.built });
+  return (async () => {
+    for (const pass of passes) {
+      if (!(await between())) return;
+      pass();
+    }
+  })();
 }
 
 // Find: dims the nodes that do not match; Enter selects and shows the first match.

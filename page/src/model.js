@@ -61,18 +61,22 @@ export function parseGraph(obj) {
 export function* parseGraphSteps(obj) {
   const list = own(obj, 'nodes');
   const source = Array.isArray(list) ? list : [];
-  const raws = [];
+  // The usable entries, by their place in the list and their id: two lists, not an object for
+  // each entry, which in a status of 20,000 nodes would live across every step of the reading.
+  const places = [];
+  const idOf = [];
   const ids = new Set();
   for (let index = 0; index < source.length; index++) {
     if (index % STEP === STEP - 1) yield;
     const raw = source[index];
     if (!isObject(raw)) continue;
     const id = text(own(raw, 'id'));
-    raws.push({ raw, index, id });
+    places.push(index);
+    idOf.push(id);
     if (id !== '') ids.add(id);
   }
   const taken = new Set();
-  const keyOf = ({ raw, index, id }) => {
+  const keyOf = (raw, index, id) => {
     if (id !== '' && !taken.has(id)) return id;
     const base = id || text(own(raw, 'name')) || `#${index + 1}`;
     if (!taken.has(base) && !ids.has(base)) return base;
@@ -81,13 +85,14 @@ export function* parseGraphSteps(obj) {
     return `${base} (${n})`;
   };
   const nodes = [];
-  for (let i = 0; i < raws.length; i++) {
+  for (let i = 0; i < places.length; i++) {
     if (i % STEP === STEP - 1) yield;
-    const r = raws[i];
-    const m = (name) => own(r.raw, name);
-    const { id } = r;
-    const name = text(m('name')) || id || `node ${r.index + 1}`;
-    const key = keyOf(r);
+    const index = places[i];
+    const raw = source[index];
+    const m = (name) => own(raw, name);
+    const id = idOf[i];
+    const name = text(m('name')) || id || `node ${index + 1}`;
+    const key = keyOf(raw, index, id);
     taken.add(key);
     const missing = m('missing') === true;
     const dirty = m('dirty') === true;

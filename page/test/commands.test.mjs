@@ -2,7 +2,7 @@
 // node selection and actions by mouse and keyboard, Escape, and signing in.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus, frames, viewTransform } from './harness.mjs';
+import { launch, openPage, posted, clearPosted, hostCall, loadGraph, shot, sampleStatus, bigStatus, frames, viewTransform } from './harness.mjs';
 
 let browser;
 before(async () => {
@@ -137,6 +137,48 @@ test('selecting a node shows its details; its actions, else fetch and log, send 
   assert.equal(await page.locator('#details').isVisible(), false);
   assert.deepEqual(problems, []);
   await page.context().close();
+});
+
+/** The dependency edges at `key` in a status whose ids are unique: repeats and self references left out. */
+function degreeOf(status, key) {
+  const ids = new Set(status.nodes.map((n) => n.id));
+  let count = 0;
+  for (const n of status.nodes) {
+    for (const dep of new Set(n.deps)) {
+      if (dep !== n.id && ids.has(dep) && (n.id === key || dep === key)) count++;
+    }
+  }
+  return count;
+}
+
+test('a selected node lights its edges, in and out, and only those; in a small drawing and in one made across frames', async () => {
+  const big = bigStatus(1000);
+  const cases = [
+    // [status, keys selected in turn (null: one in the middle of the view)]
+    [sampleStatus(), ['core', 'app', 'docs']],
+    [big, [null]],
+  ];
+  for (const [status, keys] of cases) {
+    const { page, problems } = await ready();
+    await loadGraph(page, status);
+    for (const wanted of keys) {
+      const key = wanted || await page.evaluate(() => {
+        const view = document.getElementById('graph').getBoundingClientRect();
+        const mid = (r) => [(r.left + r.right) / 2, (r.top + r.bottom) / 2];
+        const [cx, cy] = mid(view);
+        const boxes = [...document.querySelectorAll('g.node')].filter((g) => g.querySelector('text.name'));
+        const distance = (g) => Math.hypot(mid(g.getBoundingClientRect())[0] - cx, mid(g.getBoundingClientRect())[1] - cy);
+        return boxes.sort((a, b) => distance(a) - distance(b))[0].dataset.key;
+      });
+      await page.locator(`g.node[data-key="${key}"]`).click();
+      await frames(page);
+      const lit = await page.locator('path.edge.lit').count();
+      assert.ok(degreeOf(status, key) > 0, `${key} has edges`);
+      assert.equal(lit, degreeOf(status, key), `edges lit with ${key} selected`);
+    }
+    assert.deepEqual(problems, []);
+    await page.context().close();
+  }
 });
 
 test('the graph works from the keyboard: Tab in, arrows move, Enter selects and reaches the actions', async () => {
