@@ -23,14 +23,14 @@
 import { cleanEdges, connectedGroups } from './layered/graph.js';
 import { backEdges, orient } from './layered/cycles.js';
 import { assignLayers, splitLongEdges } from './layered/layers.js';
-import { orderLayers } from './layered/order.js';
+import { orderLayers, SEEDED_MOST } from './layered/order.js';
 import { placeVertices } from './layered/placement.js';
 import { routeEdges } from './layered/routing.js';
 import { pack, joinGroups } from './layered/packing.js';
 import { SPACING } from './layered/spacing.js';
 import { groupPrevious } from './layered/previous.js';
 
-export { SPACING };
+export { SPACING, SEEDED_MOST };
 
 /**
  * One connected group with at least one edge, from its own origin; drawingNodes: the whole

@@ -3,6 +3,7 @@
 // page's thread by layout-engine.js).
 import { runLayout } from './layout-engine.js';
 import { runSteps, STEP_NODES as STEP } from './steps.js';
+import { SEEDED_MOST } from './layered-layout.js';
 
 export { warmUp, cancelLayout } from './layout-engine.js';
 
@@ -124,7 +125,8 @@ let shown = null;
  */
 export async function layoutGraph(nodes, shape = graphShape(nodes)) {
   if (nodes.length === 0) return EMPTY;
-  const previous = shown && previousDrawing(shown.drawing, shown.keys, shape.keys, shape.edges);
+  // A larger drawing is laid out from scratch, so its previous one is not sent.
+  const previous = shown && nodes.length <= SEEDED_MOST ? previousDrawing(shown.drawing, shown.keys, shape.keys, shape.edges) : null;
   const r = await runLayout({ n: nodes.length, edges: shape.edges, nodeW: NODE_W, nodeH: NODE_H, previous });
   shown = { keys: shape.keys, drawing: r };
   return { x: r.x, y: r.y, edgeFrom: r.edgeFrom, edgeTo: r.edgeTo, offsets: r.offsets, points: r.points, width: r.width, height: r.height };

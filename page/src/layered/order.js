@@ -65,6 +65,8 @@ const SWAP_ROUNDS = 2;
 // far smaller, where time is cheap, and a drawing of 1,000 nodes in many groups would pay the
 // second way once for each group (about three times the first way's time in all).
 const MEDIAN_DRAWING = 600;
+/** The most nodes a drawing may have for its order to start from the drawing the user has. */
+export const SEEDED_MOST = MEDIAN_DRAWING;
 // Groups of up to SEARCH_LINKS links between layers (in a drawing of at most MEDIAN_DRAWING
 // nodes) search further: the second way swaps until no swap gains, runs up to SEARCH_ROUNDS
 // rounds and quits after SEARCH_QUIT without a gain, and the best end is polished by sifting.
