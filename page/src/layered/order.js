@@ -76,6 +76,7 @@ export const SEEDED_MOST = MEDIAN_DRAWING;
 const SEARCH_LINKS = 800;
 const SEARCH_ROUNDS = 24;
 const SEARCH_QUIT = 6;
+const POLISH_TIMES = 4;
 const SEARCH_SWAP_ROUNDS = 20;
 // From the drawing the user has, a search from scratch replaces the order it seeds only when
 // it has at most this share of its crossings: a clear gain, worth a changed picture.
@@ -283,11 +284,21 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     medianRounds(way);
     restore(layers, first, place);
     medianRounds(way);
-    // In small groups the best end is polished by sifting: once, as sifting in every round
-    // costs several times the rounds and ends no better.
+    // In small groups the best end is polished by sifting (after the rounds: sifting in every
+    // round costs several times the rounds and ends no better), and the rounds run again from
+    // the polished order, which can leave the plateau it stood on, for as long as that gains,
+    // at most POLISH_TIMES times.
     if (thorough) {
       restore(layers, bestOrder, place);
       settle(way);
+      for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
+        const before = best;
+        restore(layers, bestOrder, place);
+        medianRounds(way);
+        restore(layers, bestOrder, place);
+        settle(way);
+        if (best === before) break;
+      }
     }
   }
   restore(layers, bestOrder, place);
