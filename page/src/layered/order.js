@@ -50,6 +50,25 @@ function pairCrossings(vals, a0, a1, b0, b1) {
   return c;
 }
 
+/**
+ * How many more crossings u before v makes with their neighbours on one side than v before u,
+ * given the sorted positions of u's neighbours (vals[a0..a1)) and of v's (vals[b0..b1)): pairs
+ * of a neighbour of u below one of v, less pairs the other way round (one pass for both).
+ */
+function pairDifference(vals, a0, a1, b0, b1) {
+  if (a0 === a1 || b0 === b1) return 0;
+  let d = 0;
+  let above = a0;
+  let notBelow = a0;
+  for (let k = b0; k < b1; k++) {
+    const q = vals[k];
+    while (above < a1 && vals[above] < q) above++;
+    while (notBelow < a1 && vals[notBelow] <= q) notBelow++;
+    d += a1 - notBelow - (above - a0);
+  }
+  return d;
+}
+
 // Starts times sweeps times vertices: graphs of up to about 75 vertices get a second start.
 const STARTS_WORK = 3000;
 // The second way's rounds: at most MEDIAN_ROUNDS, and fewer where rounds times vertices would
@@ -69,11 +88,14 @@ const MEDIAN_DRAWING = 600;
 export const SEEDED_MOST = MEDIAN_DRAWING;
 // Groups of up to SEARCH_LINKS links between layers (in a drawing of at most MEDIAN_DRAWING
 // nodes) search further: the second way swaps until no swap gains, runs up to SEARCH_ROUNDS
-// rounds and quits after SEARCH_QUIT without a gain, and the best end is polished by sifting.
+// rounds and quits after SEARCH_QUIT without a gain, and the best end is polished by sifting;
+// groups of up to POLISH_LINKS only get the polish (the 300-node status: 4,511 crossings to
+// 3,911 for about 2.5 times the order's work; the further search would cost 3.5 times).
 // More starts (breadth-first orders from either end, shuffled orders, or perturbations of the
 // best order) found fewer crossings on real graphs (gulp 104 to 61, karma 65 to 51), but which
 // start wins changes when one node goes, and then most of the picture moves.
-const SEARCH_LINKS = 800;
+const SEARCH_LINKS = 400;
+const POLISH_LINKS = 800;
 const SEARCH_ROUNDS = 24;
 const SEARCH_QUIT = 6;
 const POLISH_TIMES = 4;
@@ -87,7 +109,8 @@ const WEIGHTED = 2;
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
- * crossings seen (the first way's on a tie).
+ * crossings seen (the first way's on a tie); `seeded`: the layers are in the order of the
+ * drawing the user has, which is only settled (see settle). Returns the crossings left.
  */
 export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, seeded = false) {
   let widest = 1;
@@ -233,7 +256,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
     const [la, lb] = lo;
     const [ha, hb] = hi;
-    const cross = (a, b) => pairCrossings(vals, la[a], ha[a], la[b], ha[b]) + pairCrossings(vals, lb[a], hb[a], lb[b], hb[b]);
+    // Crossings of a before b less those of b before a, on both sides.
+    const difference = (a, b) => pairDifference(vals, la[a], ha[a], la[b], ha[b]) + pairDifference(vals, lb[a], hb[a], lb[b], hb[b]);
     let gain = 0;
     for (const v of layer.slice()) {
       const k0 = pos[v];
@@ -247,7 +271,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
           here = cost;
           continue;
         }
-        cost += cross(k, k0) - cross(k0, k);
+        cost += difference(k, k0);
         if (cost < bestCost) {
           bestCost = cost;
           bestAt = k < k0 ? k + 1 : k;
@@ -270,6 +294,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   };
   const start = bestOrder.map((l) => l.slice());
   const thorough = small(down, drawingNodes);
+  const polished = thorough || (down.items.length <= POLISH_LINKS && drawingNodes <= MEDIAN_DRAWING);
   const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, best: () => best, setRule: (r) => (rule = r) };
   if (seeded) {
     settle(way);
@@ -284,13 +309,15 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     medianRounds(way);
     restore(layers, first, place);
     medianRounds(way);
-    // In small groups the best end is polished by sifting (after the rounds: sifting in every
-    // round costs several times the rounds and ends no better), and the rounds run again from
-    // the polished order, which can leave the plateau it stood on, for as long as that gains,
-    // at most POLISH_TIMES times.
-    if (thorough) {
+    // The best end of a group of up to POLISH_LINKS links is polished by sifting (after the
+    // rounds: sifting in every round costs several times the rounds and ends no better); in
+    // small groups the rounds then run again from the polished order, which can leave the
+    // plateau it stood on, for as long as that gains, at most POLISH_TIMES times.
+    if (polished) {
       restore(layers, bestOrder, place);
       settle(way);
+    }
+    if (thorough) {
       for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
         const before = best;
         restore(layers, bestOrder, place);
@@ -317,8 +344,9 @@ function moveTo(arr, from, to) {
 }
 
 /**
- * From an order the user has seen: only swaps and sifting, each taken only where it removes
- * crossings, until neither removes any, so the order changes where it must and nowhere else.
+ * Only swaps and sifting, each taken only where it removes crossings, until neither removes
+ * any: from an order the user has seen it changes where it must and nowhere else, and it
+ * polishes the best end of a search.
  */
 function settle({ layers, transpose, sift, keep, count }) {
   for (let pass = 0; pass < SEARCH_SWAP_ROUNDS; pass++) {
