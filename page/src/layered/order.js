@@ -106,6 +106,7 @@ const CLEAR_GAIN = 0.8;
 const MEAN = 0;
 const MEDIAN = 1;
 const WEIGHTED = 2;
+const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
@@ -312,7 +313,9 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     // The best end of a group of up to POLISH_LINKS links is polished by sifting (after the
     // rounds: sifting in every round costs several times the rounds and ends no better); in
     // small groups the rounds then run again from the polished order, which can leave the
-    // plateau it stood on, for as long as that gains, at most POLISH_TIMES times.
+    // plateau it stood on, for as long as that gains, at most POLISH_TIMES times, each time
+    // sorting by another rule (mean, median, weighted median), as each ends where another can
+    // still gain (karma 58 crossings to 52).
     if (polished) {
       restore(layers, bestOrder, place);
       settle(way);
@@ -321,7 +324,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
         const before = best;
         restore(layers, bestOrder, place);
-        medianRounds(way);
+        medianRounds(way, POLISH_RULES[time % POLISH_RULES.length]);
         restore(layers, bestOrder, place);
         settle(way);
         if (best === before) break;
@@ -410,18 +413,18 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
 
 /**
  * The second way (Gansner, Koutsofios, North and Vo): rounds that each sort every layer by the
- * weighted median of its neighbours, down and up in turn, and then swap neighbours in every
+ * weighted median of its neighbours (or by `rule`), down and up in turn, and then swap neighbours in every
  * layer until no swap removes a crossing; on every other pair of rounds a swap that keeps the
  * crossings is taken too, so the order can leave a plateau. It stops after MEDIAN_QUIT rounds
  * without a gain of half a percent. It starts from a given order rather than shuffled ones,
  * and sort ties keep their order, so that one node more or less changes its answer less (a
  * tie-reversing sort on every other pair of rounds moved about twice the boxes on real graphs).
  */
-function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, thorough, best, setRule }) {
+function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, thorough, best, setRule }, rule = WEIGHTED) {
   const rounds = thorough ? SEARCH_ROUNDS : Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
   const quit = thorough ? SEARCH_QUIT : MEDIAN_QUIT;
   const swapRounds = thorough ? SEARCH_SWAP_ROUNDS : SWAP_ROUNDS;
-  setRule(WEIGHTED);
+  setRule(rule);
   let quiet = 0;
   let c = count();
   for (let round = 0; round < rounds && c > 0 && quiet++ < quit; round++) {
