@@ -88,14 +88,13 @@ const MEDIAN_DRAWING = 600;
 export const SEEDED_MOST = MEDIAN_DRAWING;
 // Groups of up to SEARCH_LINKS links between layers (in a drawing of at most MEDIAN_DRAWING
 // nodes) search further: the second way swaps until no swap gains, runs up to SEARCH_ROUNDS
-// rounds and quits after SEARCH_QUIT without a gain, and the best end is polished by sifting;
-// groups of up to POLISH_LINKS only get the polish (the 300-node status: 4,511 crossings to
-// 3,911 for about 2.5 times the order's work; the further search would cost 3.5 times).
+// rounds and quits after SEARCH_QUIT without a gain, and the best end is polished by sifting.
+// Not in larger groups: on the 300-node status (700 links) the polish alone took 4,511
+// crossings to 3,911 but cost twice the whole layout's time, past a tenth of ELK's.
 // More starts (breadth-first orders from either end, shuffled orders, or perturbations of the
 // best order) found fewer crossings on real graphs (gulp 104 to 61, karma 65 to 51), but which
 // start wins changes when one node goes, and then most of the picture moves.
 const SEARCH_LINKS = 400;
-const POLISH_LINKS = 800;
 const SEARCH_ROUNDS = 24;
 const SEARCH_QUIT = 6;
 const POLISH_TIMES = 4;
@@ -295,7 +294,6 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   };
   const start = bestOrder.map((l) => l.slice());
   const thorough = small(down, drawingNodes);
-  const polished = thorough || (down.items.length <= POLISH_LINKS && drawingNodes <= MEDIAN_DRAWING);
   const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, best: () => best, setRule: (r) => (rule = r) };
   if (seeded) {
     settle(way);
@@ -310,17 +308,14 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     medianRounds(way);
     restore(layers, first, place);
     medianRounds(way);
-    // The best end of a group of up to POLISH_LINKS links is polished by sifting (after the
-    // rounds: sifting in every round costs several times the rounds and ends no better); in
-    // small groups the rounds then run again from the polished order, which can leave the
-    // plateau it stood on, for as long as that gains, at most POLISH_TIMES times, each time
-    // sorting by another rule (mean, median, weighted median), as each ends where another can
-    // still gain (karma 58 crossings to 52).
-    if (polished) {
+    // In small groups the best end is polished by sifting (after the rounds: sifting in every
+    // round costs several times the rounds and ends no better), and the rounds then run again
+    // from the polished order, which can leave the plateau it stood on, for as long as that
+    // gains, at most POLISH_TIMES times, each time sorting by another rule (mean, median,
+    // weighted median), as each ends where another can still gain (karma 58 crossings to 52).
+    if (thorough) {
       restore(layers, bestOrder, place);
       settle(way);
-    }
-    if (thorough) {
       for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
         const before = best;
         restore(layers, bestOrder, place);
