@@ -293,6 +293,17 @@ test('laid out from the drawing the user has, a graph without one node keeps the
   }
 });
 
+test('a previous drawing far worse than a new search is not kept: the drawing is the one from scratch', () => {
+  for (const name of ['npm-gulp', 'npm-express', 'npm-webpack']) {
+    const { n, edges, names } = realGraph(name);
+    const fresh = layeredLayout({ n, edges, nodeW: W, nodeH: H });
+    // The same columns, each in an order that has nothing to do with the graph.
+    const scrambled = { ...fresh, y: fresh.y.map((_, v) => ((v * 7919) % 101) * 100), points: new Float64Array(0), offsets: new Uint32Array(edges.length + 1) };
+    const again = layeredLayout({ n, edges, nodeW: W, nodeH: H, previous: previousDrawing(scrambled, names, names, edges) });
+    assert.deepEqual([...again.x, ...again.y], [...fresh.x, ...fresh.y], name);
+  }
+});
+
 test('the previous drawing for a changed graph: by key, new nodes and edges unknown, lines as they were', () => {
   const before = {
     x: Float64Array.of(0, 300, 600),
