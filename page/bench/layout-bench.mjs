@@ -17,8 +17,10 @@
 //   _height, _aspect, _column_gap, _grazing, _layers, _overlaps, _shared_heads, _bends,
 //   _interior_bends, _ms
 // for real graphs also _moved (the share of the other boxes that move by more than a box's
-// height when one node and its edges go, mean of three such removals) and _moved_widths
-// (their mean move in box widths); then ours against the others as
+// height when one node and its edges go, each drawing laid out from scratch, mean of three such
+// removals) and _moved_widths (their mean move in box widths), and for ours
+// _moved_with_previous (the same, the graph without the node laid out from the drawing of the
+// whole graph, as the page lays out a changed status); then ours against the others as
 // layout_<family>_<figure>_ratio_<layout>, and the worst seed's crossings ratio.
 //   node bench/layout-bench.mjs [FAMILY_PREFIX...]
 import ELK from 'elkjs/lib/elk.bundled.js';
@@ -27,7 +29,7 @@ import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseGraph } from '../src/model.js';
-import { graphShape, NODE_W, NODE_H } from '../src/layout.js';
+import { graphShape, NODE_W, NODE_H, previousDrawing } from '../src/layout.js';
 import { layeredLayout } from '../src/layered-layout.js';
 import { OPTIONS as FORMER, QUALITY, elkGraph, fromElk } from './elk-engine.js';
 import { dotLayout } from './dot-engine.mjs';
@@ -92,14 +94,16 @@ function without(g, drop) {
 /**
  * How much of a drawing moves when one node goes: the share of the other boxes that move by
  * more than a box's height, and their mean move in box widths; the mean over three removals.
+ * With `fromBefore`, the smaller graph is laid out from the drawing `before`, as the page does.
  */
-async function stability(run, g, before) {
+async function stability(run, g, before, fromBefore = false) {
   const drops = [1, 2, 3].map((k) => Math.floor((k * g.n) / 4));
   let moved = 0;
   let widths = 0;
   for (const drop of drops) {
     const { graph, kept } = without(g, drop);
-    const after = await run(graph);
+    const previous = fromBefore ? previousDrawing(before, Array.from({ length: g.n }, (_, v) => v), kept, graph.edges) : null;
+    const after = await run(previous ? { ...graph, previous } : graph);
     if (after === null) return null;
     let count = 0;
     let sum = 0;
@@ -135,6 +139,7 @@ for (const family of FAMILIES) {
   const figures = family.real ? [...FIGURES, 'moved', 'movedWidths'] : FIGURES;
   const sums = Object.fromEntries(names.map((k) => [k, Object.fromEntries(figures.map((f) => [f, 0]))]));
   const worst = { elk_quality: 0, dot: 0 };
+  let movedWithPrevious = 0;
   for (const make of family.make) {
     const { nodes } = parseGraph(make());
     const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
@@ -147,6 +152,7 @@ for (const family of FAMILIES) {
       // Stability costs three more runs: ELK's and dot's only up to 300 nodes.
       const steady = family.real && r !== null && (g.n <= 300 || name === 'ours' || name === 'main');
       if (family.real) Object.assign(m, (steady && (await stability(layout.run, g, r))) || { moved: NaN, movedWidths: NaN });
+      if (family.real && name === 'ours') movedWithPrevious += (await stability(layout.run, g, r, true)).moved / family.make.length;
       for (const f of figures) sums[name][f] += (r === null ? NaN : m[f]) / family.make.length;
       crossings[name] = r === null ? NaN : m.crossings;
     }
@@ -160,6 +166,10 @@ for (const family of FAMILIES) {
       const v = values[f];
       line(`layout_${family.name}_${name}_${snake(f)}`, Number.isNaN(v) ? (name === 'dot' ? 'timeout' : 'n/a') : v, f === 'aspect' || f.startsWith('moved') ? 2 : f === 'ms' ? 1 : 0);
     }
+  }
+  if (family.real) {
+    line(`layout_${family.name}_ours_moved_with_previous`, movedWithPrevious, 2);
+    line(`layout_${family.name}_moved_with_previous_ratio_main`, ratio(movedWithPrevious, sums.main.moved), 2);
   }
   const ratios = {
     elk_former: ['crossings', 'length', 'columnGap', 'grazing', 'layers', 'ms'],

@@ -10,7 +10,11 @@
 // Plain code without the page, so it runs the same in a worker, in the page and under node's
 // tests.
 //
-// Input:  { n, edges: [[from, to], ...], nodeW, nodeH }   (node indices; from depends on to)
+// Input:  { n, edges: [[from, to], ...], nodeW, nodeH,   (node indices; from depends on to)
+//           previous }   (optional: the drawing the user has, for these nodes and edges, in the
+//           output's form { x, y, points, offsets }, NaN and empty lines where new; the
+//           order of the layers starts from it and changes only where it must, so the
+//           picture the user knows stays: layered/previous.js)
 // Output: { x: Float64Array(n), y: Float64Array(n)        (top-left corner of each box)
 //           points: Float64Array, offsets: Uint32Array(e+1)   (edge i's polyline is
 //           points[offsets[i] .. offsets[i+1]) as x,y pairs, from its "from" to its "to")
@@ -19,33 +23,38 @@
 import { cleanEdges, connectedGroups } from './layered/graph.js';
 import { backEdges, orient } from './layered/cycles.js';
 import { assignLayers, splitLongEdges } from './layered/layers.js';
-import { orderLayers } from './layered/order.js';
+import { orderLayers, SEEDED_MOST } from './layered/order.js';
 import { placeVertices } from './layered/placement.js';
 import { routeEdges } from './layered/routing.js';
 import { pack, joinGroups } from './layered/packing.js';
 import { SPACING } from './layered/spacing.js';
+import { groupPrevious } from './layered/previous.js';
 
-export { SPACING };
+export { SPACING, SEEDED_MOST };
 
-/** One connected group with at least one edge, from its own origin; drawingNodes: the whole drawing's. */
-function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes) {
+/**
+ * One connected group with at least one edge, from its own origin; drawingNodes: the whole
+ * drawing's; previous: its nodes' places in the drawing the user has, or null.
+ */
+function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes, previous) {
   const reversed = backEdges(n, from, to);
   const { src, dst } = orient(from, to, reversed);
   const { layer, layerCount } = assignLayers(n, src, dst);
   const g = splitLongEdges(n, src, dst, layer, layerCount);
-  const { layers } = orderLayers(g, drawingNodes);
+  const { layers } = orderLayers(g, drawingNodes, previous);
   const centre = placeVertices(g, layers, nodeH);
   return routeEdges(g, layers, centre, reversed, nodeW, nodeH);
 }
 
-export function layeredLayout({ n, edges, nodeW, nodeH }) {
-  const { from, to } = cleanEdges(n, edges);
+export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
+  const { from, to, given } = cleanEdges(n, edges);
   const groups = connectedGroups(n, from, to);
   const drawings = groups.members.map((nodes, g) => {
     if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groups.edgesOf[g];
     const local = (v) => groups.local[v];
-    return layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH, n);
+    const before = groupPrevious(previous, nodes, list.map((e) => given[e]), nodeW, nodeH);
+    return layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH, n, before);
   });
   const packed = pack(drawings.map((d) => ({ w: d.width, h: d.height })), SPACING.groupGap);
   return joinGroups(n, from, to, groups, drawings, packed, SPACING.padding);

@@ -3,6 +3,7 @@
 // page's thread by layout-engine.js).
 import { runLayout } from './layout-engine.js';
 import { runSteps, STEP_NODES as STEP } from './steps.js';
+import { SEEDED_MOST } from './layered-layout.js';
 
 export { warmUp, cancelLayout } from './layout-engine.js';
 
@@ -84,7 +85,37 @@ function sortedForm(shape) {
   return shape.sorted;
 }
 
+/**
+ * The drawing `before` (a layout of nodes keyed `beforeKeys`), for a new graph of nodes keyed
+ * `keys` with `edges`: in the layout's result form, where each of its nodes and edges was
+ * (NaN and an empty line where new). The layout starts from it, so a changed graph keeps the
+ * picture the user knows.
+ */
+export function previousDrawing(before, beforeKeys, keys, edges) {
+  const at = new Map(beforeKeys.map((k, i) => [k, i]));
+  const was = keys.map((k) => at.get(k) ?? -1);
+  const x = Float64Array.from(was, (p) => (p < 0 ? NaN : before.x[p]));
+  const y = Float64Array.from(was, (p) => (p < 0 ? NaN : before.y[p]));
+  const count = beforeKeys.length;
+  const lineOf = new Map();
+  for (let e = 0; e < before.edgeFrom.length; e++) lineOf.set(before.edgeFrom[e] * count + before.edgeTo[e], e);
+  const offsets = new Uint32Array(edges.length + 1);
+  const lines = edges.map(([i, j], e) => {
+    const old = was[i] < 0 || was[j] < 0 ? undefined : lineOf.get(was[i] * count + was[j]);
+    const line = old === undefined ? null : before.points.subarray(before.offsets[old], before.offsets[old + 1]);
+    offsets[e + 1] = offsets[e] + (line ? line.length : 0);
+    return line;
+  });
+  const points = new Float64Array(offsets[edges.length]);
+  lines.forEach((line, e) => line && points.set(line, offsets[e]));
+  return { x, y, points, offsets };
+}
+
 const EMPTY = { x: new Float64Array(0), y: new Float64Array(0), edgeFrom: new Int32Array(0), edgeTo: new Int32Array(0), offsets: Uint32Array.of(0), points: new Float64Array(0), width: 0, height: 0 };
+
+// The last drawing the layout gave, and its nodes' keys: the next layout of a changed graph
+// starts from it.
+let shown = null;
 
 /**
  * Positions for `nodes` with their `shape`, as the layout gives them, without an object for
@@ -94,7 +125,10 @@ const EMPTY = { x: new Float64Array(0), y: new Float64Array(0), edgeFrom: new In
  */
 export async function layoutGraph(nodes, shape = graphShape(nodes)) {
   if (nodes.length === 0) return EMPTY;
-  const r = await runLayout({ n: nodes.length, edges: shape.edges, nodeW: NODE_W, nodeH: NODE_H });
+  // A larger drawing is laid out from scratch, so its previous one is not sent.
+  const previous = shown && nodes.length <= SEEDED_MOST ? previousDrawing(shown.drawing, shown.keys, shape.keys, shape.edges) : null;
+  const r = await runLayout({ n: nodes.length, edges: shape.edges, nodeW: NODE_W, nodeH: NODE_H, previous });
+  shown = { keys: shape.keys, drawing: r };
   return { x: r.x, y: r.y, edgeFrom: r.edgeFrom, edgeTo: r.edgeTo, offsets: r.offsets, points: r.points, width: r.width, height: r.height };
 }
 

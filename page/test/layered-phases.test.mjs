@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { layeredLayout } from '../src/layered-layout.js';
+import { previousDrawing } from '../src/layout.js';
 import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
 import { orderLayers } from '../src/layered/order.js';
@@ -256,4 +257,68 @@ test('removing one node moves few of the other boxes, on real graphs', () => {
       assert.ok(moved / (n - 1) <= most, `${name} without node ${drop}: ${moved} of ${n - 1} boxes moved`);
     }
   }
+});
+
+/** A real graph from the bench's fixtures: { n, edges, names }. */
+function realGraph(name) {
+  const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+  return { n: data.nodes.length, edges: data.edges, names: data.nodes };
+}
+
+/** Pairs of boxes that stand in one column before and after, the other way round after. */
+function turnedPairs(before, after, names, afterNames) {
+  const at = new Map(afterNames.map((k, i) => [k, i]));
+  const turned = [];
+  names.forEach((a, u) => {
+    names.forEach((b, v) => {
+      const [p, q] = [at.get(a), at.get(b)];
+      if (p === undefined || q === undefined || before.x[u] !== before.x[v] || after.x[p] !== after.x[q]) return;
+      if (before.y[u] < before.y[v] && after.y[p] > after.y[q]) turned.push(`${a} / ${b}`);
+    });
+  });
+  return turned;
+}
+
+test('laid out from the drawing the user has, a graph without one node keeps the others in their order', () => {
+  // Laid out from scratch, these graphs without that node turn 10, 150, 36 and 1,145 pairs of
+  // boxes of a column round.
+  for (const [name, drop] of [['npm-express', 17], ['npm-express', 41], ['npm-webpack', 16], ['npm-gulp', 51]]) {
+    const { n, edges, names } = realGraph(name);
+    const before = layeredLayout({ n, edges, nodeW: W, nodeH: H });
+    const index = (v) => (v < drop ? v : v - 1);
+    const fewer = edges.filter(([a, b]) => a !== drop && b !== drop).map(([a, b]) => [index(a), index(b)]);
+    const keys = names.filter((_, v) => v !== drop);
+    const after = layeredLayout({ n: n - 1, edges: fewer, nodeW: W, nodeH: H, previous: previousDrawing(before, names, keys, fewer) });
+    assert.deepEqual(turnedPairs(before, after, names, keys), [], `${name} without ${names[drop]}`);
+  }
+});
+
+test('a previous drawing far worse than a new search is not kept: the drawing is the one from scratch', () => {
+  for (const name of ['npm-gulp', 'npm-express', 'npm-webpack']) {
+    const { n, edges, names } = realGraph(name);
+    const fresh = layeredLayout({ n, edges, nodeW: W, nodeH: H });
+    // The same columns, each in an order that has nothing to do with the graph.
+    const scrambled = { ...fresh, y: fresh.y.map((_, v) => ((v * 7919) % 101) * 100), points: new Float64Array(0), offsets: new Uint32Array(edges.length + 1) };
+    const again = layeredLayout({ n, edges, nodeW: W, nodeH: H, previous: previousDrawing(scrambled, names, names, edges) });
+    assert.deepEqual([...again.x, ...again.y], [...fresh.x, ...fresh.y], name);
+  }
+});
+
+test('the previous drawing for a changed graph: by key, new nodes and edges unknown, lines as they were', () => {
+  const before = {
+    x: Float64Array.of(0, 300, 600),
+    y: Float64Array.of(10, 20, 30),
+    edgeFrom: Int32Array.of(0, 1),
+    edgeTo: Int32Array.of(1, 2),
+    offsets: Uint32Array.of(0, 4, 8),
+    points: Float64Array.of(190, 39, 300, 49, 490, 49, 600, 59),
+  };
+  // b goes, d comes, the nodes are listed in another order, and c -> a is new.
+  const after = previousDrawing(before, ['a', 'b', 'c'], ['c', 'd', 'a'], [[2, 1], [0, 2], [1, 0]]);
+  assert.deepEqual([...after.x], [600, NaN, 0]);
+  assert.deepEqual([...after.y], [30, NaN, 10]);
+  assert.deepEqual([...after.offsets], [0, 0, 0, 0]);
+  const moved = previousDrawing(before, ['a', 'b', 'c'], ['b', 'c'], [[0, 1]]);
+  assert.deepEqual([...moved.points], [490, 49, 600, 59]);
+  assert.deepEqual([...moved.offsets], [0, 4]);
 });

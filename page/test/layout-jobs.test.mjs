@@ -1,8 +1,10 @@
 // Layouts under pressure: a newer status supersedes the layout of an older one, waiting or
 // running; a worker that answers late or never still leaves every status drawn; a failed
-// layout is drawn plainly, edges and all, and says so.
+// layout is drawn plainly, edges and all, and says so; a changed status is laid out from the
+// drawing the user has.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { launch, openPage, loadGraph, sampleStatus, bigStatus } from './harness.mjs';
 
 let browser;
@@ -211,4 +213,33 @@ test('a status too large to read at once is read between frames, and a newer sta
   assert.equal(await page.locator('g.node').count(), 3);
   assert.deepEqual(problems, []);
   await page.context().close();
+});
+
+test('a refresh without one node keeps the others in the order the user saw, column by column', async () => {
+  // A real graph where a layout from scratch of the graph without node 17 puts 10 pairs of
+  // boxes of a column the other way round.
+  const graph = JSON.parse(readFileSync(new URL('../bench/graphs/npm-express.json', import.meta.url), 'utf8'));
+  const status = (without) => ({
+    nodes: graph.nodes
+      .map((name, i) => ({ id: name, name, branch: 'main', missing: false, dirty: false, deps: graph.edges.filter(([a, b]) => a === i && b !== without).map(([, b]) => graph.nodes[b]) }))
+      .filter((_, i) => i !== without),
+  });
+  const boxes = (page) => page.evaluate(() => Object.fromEntries([...document.querySelectorAll('g.node')].map((g) => [g.dataset.key, ['x', 'y'].map((a) => Number(g.querySelector('rect').getAttribute(a)))])));
+  const { page, context, problems } = await openPage(browser);
+  await loadGraph(page, status(-1));
+  const before = await boxes(page);
+  await loadGraph(page, status(17));
+  const after = await boxes(page);
+  const keys = Object.keys(after);
+  assert.equal(keys.length, graph.nodes.length - 1);
+  const turned = [];
+  for (const a of keys) {
+    for (const b of keys) {
+      const column = before[a][0] === before[b][0] && after[a][0] === after[b][0];
+      if (column && before[a][1] < before[b][1] && after[a][1] > after[b][1]) turned.push(`${a} / ${b}`);
+    }
+  }
+  assert.deepEqual(turned, []);
+  assert.deepEqual(problems, []);
+  await context.close();
 });

@@ -1,20 +1,25 @@
 // The graph as the phases read it: edges kept once, adjacency lists in flat arrays, and the
 // connected groups.
 
-/** Keeps each [from, to] once, drops self references and indices out of range. */
+/**
+ * Keeps each [from, to] once, drops self references and indices out of range; given[e] is
+ * the index among `edges` of kept edge e.
+ */
 export function cleanEdges(n, edges) {
   const from = [];
   const to = [];
+  const given = [];
   const seen = new Set();
-  for (const [a, b] of edges) {
-    if (!(a >= 0 && a < n && b >= 0 && b < n) || a === b) continue;
+  edges.forEach(([a, b], e) => {
+    if (!(a >= 0 && a < n && b >= 0 && b < n) || a === b) return;
     const k = a * n + b;
-    if (seen.has(k)) continue;
+    if (seen.has(k)) return;
     seen.add(k);
     from.push(a);
     to.push(b);
-  }
-  return { from: Int32Array.from(from), to: Int32Array.from(to) };
+    given.push(e);
+  });
+  return { from: Int32Array.from(from), to: Int32Array.from(to), given };
 }
 
 /** Adjacency as offsets into one array: list of v is items[start[v] .. start[v+1]). */

@@ -1,4 +1,6 @@
 // Phase 3, order: the order of the vertices in each layer, with few crossings.
+import { previousOrder } from './previous.js';
+
 /** Crossings between two neighbouring layers (accumulator tree, Barth, Jünger and Mutzel). */
 function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
   tree.fill(0, 0, 2 * first);
@@ -48,6 +50,25 @@ function pairCrossings(vals, a0, a1, b0, b1) {
   return c;
 }
 
+/**
+ * How many more crossings u before v makes with their neighbours on one side than v before u,
+ * given the sorted positions of u's neighbours (vals[a0..a1)) and of v's (vals[b0..b1)): pairs
+ * of a neighbour of u below one of v, less pairs the other way round (one pass for both).
+ */
+function pairDifference(vals, a0, a1, b0, b1) {
+  if (a0 === a1 || b0 === b1) return 0;
+  let d = 0;
+  let above = a0;
+  let notBelow = a0;
+  for (let k = b0; k < b1; k++) {
+    const q = vals[k];
+    while (above < a1 && vals[above] < q) above++;
+    while (notBelow < a1 && vals[notBelow] <= q) notBelow++;
+    d += a1 - notBelow - (above - a0);
+  }
+  return d;
+}
+
 // Starts times sweeps times vertices: graphs of up to about 75 vertices get a second start.
 const STARTS_WORK = 3000;
 // The second way's rounds: at most MEDIAN_ROUNDS, and fewer where rounds times vertices would
@@ -63,15 +84,35 @@ const SWAP_ROUNDS = 2;
 // far smaller, where time is cheap, and a drawing of 1,000 nodes in many groups would pay the
 // second way once for each group (about three times the first way's time in all).
 const MEDIAN_DRAWING = 600;
+/** The most nodes a drawing may have for its order to start from the drawing the user has. */
+export const SEEDED_MOST = MEDIAN_DRAWING;
+// Groups of up to SEARCH_LINKS links between layers (in a drawing of at most MEDIAN_DRAWING
+// nodes) search further: the second way swaps until no swap gains, runs up to SEARCH_ROUNDS
+// rounds and quits after SEARCH_QUIT without a gain, and the best end is polished by sifting.
+// Not in larger groups: on the 300-node status (700 links) the polish alone took 4,511
+// crossings to 3,911 but cost twice the whole layout's time, past a tenth of ELK's.
+// More starts (breadth-first orders from either end, shuffled orders, or perturbations of the
+// best order) found fewer crossings on real graphs (gulp 104 to 61, karma 65 to 51), but which
+// start wins changes when one node goes, and then most of the picture moves.
+const SEARCH_LINKS = 400;
+const SEARCH_ROUNDS = 24;
+const SEARCH_QUIT = 6;
+const POLISH_TIMES = 4;
+const SEARCH_SWAP_ROUNDS = 20;
+// From the drawing the user has, a search from scratch replaces the order it seeds only when
+// it has at most this share of its crossings: a clear gain, worth a changed picture.
+const CLEAR_GAIN = 0.8;
 const MEAN = 0;
 const MEDIAN = 1;
 const WEIGHTED = 2;
+const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
- * crossings seen (the first way's on a tie).
+ * crossings seen (the first way's on a tie); `seeded`: the layers are in the order of the
+ * drawing the user has, which is only settled (see settle). Returns the crossings left.
  */
-export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0) {
+export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, seeded = false) {
   let widest = 1;
   for (const l of layers) widest = Math.max(widest, l.length);
   let first = 1;
@@ -204,6 +245,45 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0) 
     }
     return gain;
   };
+  // Moves each vertex of a layer, one at a time, to the place in its layer where it crosses the
+  // fewest edges to both neighbouring layers (sifting, Matuszewski, Schönfeld and Molitor):
+  // unlike a swap of neighbours it passes a vertex over others it crosses as much either way.
+  // A vertex moves only to a strictly better place. Returns the crossings removed.
+  const sift = (i) => {
+    const layer = layers[i];
+    const m = layer.length;
+    if (m < 3) return 0;
+    fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
+    const [la, lb] = lo;
+    const [ha, hb] = hi;
+    // Crossings of a before b less those of b before a, on both sides.
+    const difference = (a, b) => pairDifference(vals, la[a], ha[a], la[b], ha[b]) + pairDifference(vals, lb[a], hb[a], lb[b], hb[b]);
+    let gain = 0;
+    for (const v of layer.slice()) {
+      const k0 = pos[v];
+      // The crossings of v at each place, against v first: v walks down past the others.
+      let cost = 0;
+      let here = 0;
+      let bestCost = 0;
+      let bestAt = 0;
+      for (let k = 0; k < m; k++) {
+        if (k === k0) {
+          here = cost;
+          continue;
+        }
+        cost += difference(k, k0);
+        if (cost < bestCost) {
+          bestCost = cost;
+          bestAt = k < k0 ? k + 1 : k;
+        }
+      }
+      if (bestCost >= here) continue;
+      gain += here - bestCost;
+      for (const arr of [layer, la, lb, ha, hb]) moveTo(arr, k0, bestAt);
+      for (let k = Math.min(k0, bestAt); k <= Math.max(k0, bestAt); k++) pos[layer[k]] = k;
+    }
+    return gain;
+  };
   let best = count();
   let bestOrder = layers.map((l) => l.slice());
   const keep = (c) => {
@@ -213,7 +293,13 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0) 
     return true;
   };
   const start = bestOrder.map((l) => l.slice());
-  const way = { layers, up, down, place, sortBy, transpose, keep, count, total, best: () => best, setRule: (r) => (rule = r) };
+  const thorough = small(down, drawingNodes);
+  const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, best: () => best, setRule: (r) => (rule = r) };
+  if (seeded) {
+    settle(way);
+    restore(layers, bestOrder, place);
+    return best;
+  }
   sweepBoth(way);
   // The second way where it is cheap: from the first order, and then from the best order found.
   if (Math.floor(MEDIAN_WORK / total) >= MEDIAN_LEAST && drawingNodes <= MEDIAN_DRAWING) {
@@ -222,8 +308,51 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0) 
     medianRounds(way);
     restore(layers, first, place);
     medianRounds(way);
+    // In small groups the best end is polished by sifting (after the rounds: sifting in every
+    // round costs several times the rounds and ends no better), and the rounds then run again
+    // from the polished order, which can leave the plateau it stood on, for as long as that
+    // gains, at most POLISH_TIMES times, each time sorting by another rule (mean, median,
+    // weighted median), as each ends where another can still gain (karma 58 crossings to 52).
+    if (thorough) {
+      restore(layers, bestOrder, place);
+      settle(way);
+      for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
+        const before = best;
+        restore(layers, bestOrder, place);
+        medianRounds(way, POLISH_RULES[time % POLISH_RULES.length]);
+        restore(layers, bestOrder, place);
+        settle(way);
+        if (best === before) break;
+      }
+    }
   }
   restore(layers, bestOrder, place);
+  return best;
+}
+
+/** Whether a group searches further: few links, in a drawing of few nodes. */
+const small = (down, drawingNodes) => down.items.length <= SEARCH_LINKS && drawingNodes <= MEDIAN_DRAWING;
+
+/** Moves item `from` of arr to place `to`, the items between shifting by one. */
+function moveTo(arr, from, to) {
+  const t = arr[from];
+  if (from < to) for (let k = from; k < to; k++) arr[k] = arr[k + 1];
+  else for (let k = from; k > to; k--) arr[k] = arr[k - 1];
+  arr[to] = t;
+}
+
+/**
+ * Only swaps and sifting, each taken only where it removes crossings, until neither removes
+ * any: from an order the user has seen it changes where it must and nowhere else, and it
+ * polishes the best end of a search.
+ */
+function settle({ layers, transpose, sift, keep, count }) {
+  for (let pass = 0; pass < SEARCH_SWAP_ROUNDS; pass++) {
+    let gain = 0;
+    for (let i = 0; i < layers.length; i++) gain += transpose(i) + sift(i);
+    if (gain === 0) break;
+  }
+  keep(count());
 }
 
 function restore(layers, order, place) {
@@ -279,23 +408,25 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
 
 /**
  * The second way (Gansner, Koutsofios, North and Vo): rounds that each sort every layer by the
- * weighted median of its neighbours, down and up in turn, and then swap neighbours in every
+ * weighted median of its neighbours (or by `rule`), down and up in turn, and then swap neighbours in every
  * layer until no swap removes a crossing; on every other pair of rounds a swap that keeps the
  * crossings is taken too, so the order can leave a plateau. It stops after MEDIAN_QUIT rounds
  * without a gain of half a percent. It starts from a given order rather than shuffled ones,
  * and sort ties keep their order, so that one node more or less changes its answer less (a
  * tie-reversing sort on every other pair of rounds moved about twice the boxes on real graphs).
  */
-function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, best, setRule }) {
-  const rounds = Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
-  setRule(WEIGHTED);
+function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, thorough, best, setRule }, rule = WEIGHTED) {
+  const rounds = thorough ? SEARCH_ROUNDS : Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
+  const quit = thorough ? SEARCH_QUIT : MEDIAN_QUIT;
+  const swapRounds = thorough ? SEARCH_SWAP_ROUNDS : SWAP_ROUNDS;
+  setRule(rule);
   let quiet = 0;
   let c = count();
-  for (let round = 0; round < rounds && c > 0 && quiet++ < MEDIAN_QUIT; round++) {
+  for (let round = 0; round < rounds && c > 0 && quiet++ < quit; round++) {
     if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(layers[i], up);
     else for (let i = layers.length - 2; i >= 0; i--) sortBy(layers[i], down);
     const equal = round % 4 < 2;
-    for (let pass = 0; pass < SWAP_ROUNDS; pass++) {
+    for (let pass = 0; pass < swapRounds; pass++) {
       let gain = 0;
       for (let i = 0; i < layers.length; i++) gain += transpose(i, 4, equal && pass === 0);
       if (gain === 0) break;
@@ -309,9 +440,10 @@ function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total,
 /**
  * The vertices of each layer in order, and each vertex's place in its layer: first a
  * depth-first walk from the first layer, so related vertices start close, then
- * reduceCrossings. drawingNodes: the nodes of the whole drawing this group is part of.
+ * reduceCrossings. drawingNodes: the nodes of the whole drawing this group is part of;
+ * previous: where the drawing the user has put each node (see previousOrder), or null.
  */
-export function orderLayers(g, drawingNodes = g.n) {
+export function orderLayers(g, drawingNodes = g.n, previous = null) {
   const { n, total, layerCount, layerOf, nodeLayer, up, down } = g;
   const layers = Array.from({ length: layerCount }, () => []);
   const seen = new Uint8Array(total);
@@ -330,7 +462,22 @@ export function orderLayers(g, drawingNodes = g.n) {
   for (let v = 0; v < n; v++) if (nodeLayer[v] === 0) visit(v);
   for (let v = 0; v < total; v++) if (!seen[v]) visit(v);
   const pos = new Float64Array(total);
-  layers.forEach((l) => l.forEach((v, i) => (pos[v] = i)));
-  reduceCrossings(layers, up, down, pos, total, drawingNodes);
-  return { layers, pos };
+  const placeAll = (order) => order.forEach((l) => l.forEach((v, i) => (pos[v] = i)));
+  placeAll(layers);
+  if (!previous || !small(down, drawingNodes)) {
+    reduceCrossings(layers, up, down, pos, total, drawingNodes);
+    return { layers, pos };
+  }
+  // The drawing the user has seeds the order, which changes only where it must, unless a
+  // search from scratch gains clearly (only in small groups: it costs the search once more,
+  // and sifting is quadratic in a layer's width).
+  const fresh = layers.map((l) => l.slice());
+  const seeded = previousOrder(g, layers, previous);
+  placeAll(seeded);
+  const kept = reduceCrossings(seeded, up, down, pos, total, drawingNodes, true);
+  placeAll(fresh);
+  const found = reduceCrossings(fresh, up, down, pos, total, drawingNodes);
+  const chosen = found <= CLEAR_GAIN * kept ? fresh : seeded;
+  placeAll(chosen);
+  return { layers: chosen, pos };
 }
