@@ -77,9 +77,12 @@ export function placeVertices(g, layers, nodeH) {
 const LINK_WEIGHT = [1, 2, 8];
 // The pull of each node towards its place before the solve.
 const ANCHOR_WEIGHT = 1;
-// Up to this many vertices (nodes and placeholders) the global solve runs; it costs about the
-// square of the size, and larger drawings keep the places above.
+// Up to this many vertices (nodes and placeholders) the global solve runs, and its rounds
+// stop after about SOLVE_WORK vertices renumbered in all (a round renumbers most of the tree):
+// a few milliseconds. Larger drawings keep the places above; a cut short solve is only less
+// straight.
 const SOLVE_LIMIT = 1000;
+const SOLVE_WORK = 200000;
 const MOST_ROOM = 100;
 const ROOM_PER_LINE = 160;
 
@@ -163,7 +166,7 @@ function solveStraight(g, layers, centre, separation, nodeH) {
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
   feasible(T, H, M, rank);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, count);
+  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, Math.min(count, Math.floor(SOLVE_WORK / count)), anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 

@@ -14,7 +14,7 @@ const SEARCH = 30;
  * units keep the sums exact). The graph must be connected. Stops after `rounds` swaps at most:
  * every round leaves a feasible answer, so a cut short run is only less good.
  */
-export function shortestSpans(count, tail, head, minlen, weight, rank, rounds) {
+export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, root = 0) {
   const E = tail.length;
   const ends = new Int32Array(2 * E);
   const endEdge = new Int32Array(2 * E);
@@ -33,8 +33,23 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds) {
     net[head[e]] -= weight[e];
   }
   const tree = new Uint8Array(E);
-  if (!tightTree(count, tail, head, incident, slack, rank, tree)) return rank;
+  if (!tightTree(count, tail, head, incident, slack, rank, tree, root)) return rank;
 
+  // The tree's edges at each vertex, in the room its incident edges take (a tree edge is one
+  // of them), so renumbering walks the tree alone.
+  const treeItems = new Int32Array(incident.items.length);
+  const treeCount = new Int32Array(count);
+  const joinTree = (e) => {
+    treeItems[incident.start[tail[e]] + treeCount[tail[e]]++] = e;
+    treeItems[incident.start[head[e]] + treeCount[head[e]]++] = e;
+  };
+  const leaveTree = (e) => {
+    for (const v of [tail[e], head[e]]) {
+      const last = incident.start[v] + --treeCount[v];
+      for (let j = incident.start[v]; j < last; j++) if (treeItems[j] === e) treeItems[j] = treeItems[last];
+    }
+  };
+  for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
   const parentEdge = new Int32Array(count).fill(-1);
   const low = new Int32Array(count);
   const lim = new Int32Array(count);
@@ -55,9 +70,9 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds) {
     while (depth >= 0) {
       const v = stack[depth];
       let pushed = false;
-      while (cursor[v] < incident.start[v + 1]) {
-        const e = incident.items[cursor[v]++];
-        if (!tree[e] || e === parentEdge[v]) continue;
+      while (cursor[v] < incident.start[v] + treeCount[v]) {
+        const e = treeItems[cursor[v]++];
+        if (e === parentEdge[v]) continue;
         const w = tail[e] === v ? head[e] : tail[e];
         parentEdge[w] = e;
         cursor[w] = incident.start[w];
@@ -80,8 +95,8 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds) {
   const child = (e) => (parentEdge[tail[e]] === e ? tail[e] : head[e]);
   const cut = (e) => (child(e) === tail[e] ? sum[tail[e]] : -sum[head[e]]);
 
-  low[0] = 0;
-  number(0);
+  low[root] = 0;
+  number(root);
   let start = 0;
   let round = 0;
   for (; round < rounds; round++) {
@@ -132,6 +147,8 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds) {
     while (!(low[top] <= lim[head[enter]] && lim[head[enter]] <= lim[top])) top = parentOf(top);
     tree[leave] = 0;
     tree[enter] = 1;
+    leaveTree(leave);
+    joinTree(enter);
     number(top);
   }
   return rank;
@@ -141,11 +158,11 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds) {
  * A spanning tree of tight edges (in `tree`): grown over tight edges, and where it stops, the
  * whole tree shifted so the least slack edge leaving it becomes tight. False if not connected.
  */
-function tightTree(count, tail, head, incident, slack, rank, tree) {
+function tightTree(count, tail, head, incident, slack, rank, tree, root) {
   const E = tail.length;
   const inTree = new Uint8Array(count);
-  const members = [0];
-  inTree[0] = 1;
+  const members = [root];
+  inTree[root] = 1;
   let grown = 0;
   for (;;) {
     for (; grown < members.length; grown++) {
