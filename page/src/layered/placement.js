@@ -6,6 +6,9 @@
 // with what it depends on where its neighbours let it. Then each column is kept compact (no
 // more than ROOM spare between two boxes), a round of least squares draws each layer back
 // towards its neighbours, and each long edge's placeholders go on one line where there is room.
+// Last, on groups that are not too large, a global solve from those places: the least weighted
+// sum of the links' heights (port to port), which straightens long edges and shortens edges
+// together where the medians' local steps leave small stairs.
 import { SPACING } from './spacing.js';
 import { identity } from './graph.js';
 import { placeInOrder } from './in-order.js';
@@ -88,8 +91,8 @@ const ROOM_PER_LINE = 160;
 
 /**
  * The places with the least weighted sum of the links' heights (a long edge's inner links the
- * heaviest), keeping each layer's order and gaps and each column compact (no more than ROOM
- * spare between two boxes): network simplex on the auxiliary graph of Gansner et al., a
+ * heaviest), keeping each layer's order and gaps and each column compact (no more than
+ * roomFor() spare between two boxes): network simplex on the auxiliary graph of Gansner et al., a
  * vertex for each link that sits at or above both its ends, so the sum is of |y(a) - y(b)|.
  * Started from the places above, which already keep every bound.
  */
