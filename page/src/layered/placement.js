@@ -12,7 +12,7 @@
 import { SPACING } from './spacing.js';
 import { identity } from './graph.js';
 import { placeInOrder } from './in-order.js';
-import { solveStraight, SOLVE_LIMIT } from './straight-places.js';
+import { solveStraight, worthSolving } from './straight-places.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
 const ROOM = SPACING.columnRoom;
@@ -70,7 +70,7 @@ export function placeVertices(g, layers, nodeH) {
     for (let i = layers.length - 2; i >= 0; i--) settle(layers[i], down, up);
   }
   straighten(g, layers, centre, separation);
-  if (total <= SOLVE_LIMIT) solveStraight(g, layers, centre, separation, nodeH);
+  if (worthSolving(n, total)) solveStraight(g, layers, centre, separation, nodeH);
   return top(centre, size, total);
 }
 

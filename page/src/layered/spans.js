@@ -36,7 +36,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
   if (!tightTree(count, tail, head, incident, slack, rank, tree, root)) return rank;
 
   // The tree's edges at each vertex, in the room its incident edges take (a tree edge is one
-  // of them), so renumbering walks the tree alone.
+  // of them), so walks of the tree see the tree alone.
   const treeItems = new Int32Array(incident.items.length);
   const treeCount = new Int32Array(count);
   const joinTree = (e) => {
@@ -50,80 +50,128 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     }
   };
   for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
-  const parentEdge = new Int32Array(count).fill(-1);
-  const low = new Int32Array(count);
-  const lim = new Int32Array(count);
-  const sum = new Float64Array(count);
-  const stack = new Int32Array(count);
-  const cursor = new Int32Array(count);
-  const byLim = new Int32Array(count); // the vertex of each post-order number
-  // Post-order numbers (lim) of the subtree from root, from low[root] on, the least in each
-  // subtree (low), the tree edge to each vertex's parent, and each subtree's sum of net. A
-  // swap changes only the subtree where its two edges' paths meet: that is all it renumbers.
-  const number = (root) => {
-    let depth = 0;
-    let next = low[root];
-    stack[0] = root;
-    cursor[root] = incident.start[root];
-    low[root] = next;
-    sum[root] = net[root];
-    while (depth >= 0) {
-      const v = stack[depth];
-      let pushed = false;
-      while (cursor[v] < incident.start[v] + treeCount[v]) {
-        const e = treeItems[cursor[v]++];
-        if (e === parentEdge[v]) continue;
-        const w = tail[e] === v ? head[e] : tail[e];
-        parentEdge[w] = e;
-        cursor[w] = incident.start[w];
-        low[w] = next;
-        sum[w] = net[w];
-        stack[++depth] = w;
-        pushed = true;
-        break;
-      }
-      if (pushed) continue;
-      lim[v] = next;
-      byLim[next++] = v;
-      if (depth > 0) sum[stack[depth - 1]] += sum[v];
-      depth--;
-    }
-  };
-  const parentOf = (v) => (tail[parentEdge[v]] === v ? head[parentEdge[v]] : tail[parentEdge[v]]);
-  // The child end of tree edge e, and its cut value: the weight from its tail's side to its
-  // head's side less the weight back. Negative: moving the child's side shortens the sum.
-  const child = (e) => (parentEdge[tail[e]] === e ? tail[e] : head[e]);
-  const cut = (e) => (child(e) === tail[e] ? sum[tail[e]] : -sum[head[e]]);
+  // The tree's edges in a list, each at its slot (an entering edge takes the leaving one's).
+  const treeList = new Int32Array(count);
+  const slotOf = new Int32Array(E).fill(-1);
+  let treeSize = 0;
+  for (let e = 0; e < E; e++) {
+    if (!tree[e]) continue;
+    slotOf[e] = treeSize;
+    treeList[treeSize++] = e;
+  }
+  const other = (e, v) => (tail[e] === v ? head[e] : tail[e]);
 
-  low[root] = 0;
-  number(root);
+  // The tree hangs from root: each vertex's tree edge to its parent, and each tree edge's cut
+  // value (the weight from its tail's side to its head's side less the weight back; negative:
+  // moving one side shortens the sum), first from the subtrees' sums of net.
+  const parentEdge = new Int32Array(count).fill(-1);
+  const cut = new Float64Array(E);
+  {
+    const order = [root];
+    for (let k = 0; k < order.length; k++) {
+      const v = order[k];
+      for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
+        const e = treeItems[j];
+        if (e === parentEdge[v]) continue;
+        parentEdge[other(e, v)] = e;
+        order.push(other(e, v));
+      }
+    }
+    const sum = Float64Array.from(net);
+    for (let k = order.length - 1; k > 0; k--) {
+      const v = order[k];
+      const e = parentEdge[v];
+      cut[e] = tail[e] === v ? sum[v] : -sum[v];
+      sum[other(e, v)] += sum[v];
+    }
+  }
+
+  // Each round splits the tree at the leaving edge and walks both sides at once, one vertex
+  // each in turn, until the smaller one is done: only that side is searched and moved.
+  const seenA = new Int32Array(count).fill(-1);
+  const seenB = new Int32Array(count).fill(-1);
+  const small = new Int32Array(count);
+  const stackA = new Int32Array(count);
+  const stackB = new Int32Array(count);
+  const climbed = new Int32Array(count).fill(-1);
   let start = 0;
-  let round = 0;
-  for (; round < rounds; round++) {
+  for (let round = 0; round < rounds; round++) {
     // The most negative cut of the first SEARCH negative ones from where the last search
     // stopped: fewer rounds than the first one found, and cheaper than the best of all.
     let leave = -1;
     let found = 0;
-    for (let k = 0; k < E && found < SEARCH; k++) {
-      const e = (start + k) % E;
-      if (tree[e] && cut(e) < 0) {
+    for (let k = 0; k < treeSize && found < SEARCH; k++) {
+      const slot = (start + k) % treeSize;
+      const e = treeList[slot];
+      if (cut[e] < 0) {
         found++;
-        if (leave < 0 || cut(e) < cut(leave)) leave = e;
-        if (found === SEARCH) start = e + 1;
+        if (leave < 0 || cut[e] < cut[leave]) leave = e;
+        if (found === SEARCH) start = slot + 1;
       }
     }
     if (leave < 0) break;
-    const c = child(leave);
-    const lo = low[c];
-    const hi = lim[c];
-    const inside = (v) => lo <= lim[v] && lim[v] <= hi;
+    const c = parentEdge[tail[leave]] === leave ? tail[leave] : head[leave];
+    // Side A is the child's subtree, side B the rest.
+    let topA = 0;
+    let topB = 0;
+    let size = 0;
+    stackA[topA++] = c;
+    seenA[c] = round;
+    stackB[topB++] = other(leave, c);
+    seenB[other(leave, c)] = round;
+    let smallIsA = true;
+    for (;;) {
+      if (topA === 0) break;
+      if (topB === 0) {
+        smallIsA = false;
+        break;
+      }
+      let v = stackA[--topA];
+      for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
+        const e = treeItems[j];
+        const w = other(e, v);
+        if (e !== leave && seenA[w] !== round) {
+          seenA[w] = round;
+          stackA[topA++] = w;
+        }
+      }
+      v = stackB[--topB];
+      for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
+        const e = treeItems[j];
+        const w = other(e, v);
+        if (e !== leave && seenB[w] !== round) {
+          seenB[w] = round;
+          stackB[topB++] = w;
+        }
+      }
+    }
+    const inside = smallIsA ? (v) => seenA[v] === round : (v) => seenB[v] !== round;
+    // Every vertex of the small side (its walk is done; the other stopped part way).
+    {
+      const seen = smallIsA ? seenA : seenB;
+      const first = smallIsA ? c : other(leave, c);
+      size = 0;
+      small[size++] = first;
+      for (let k = 0; k < size; k++) {
+        const v = small[k];
+        for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
+          const e = treeItems[j];
+          const w = other(e, v);
+          if (e !== leave && seen[w] === round && climbed[w] !== -2 - round) {
+            climbed[w] = -2 - round;
+            small[size++] = w;
+          }
+        }
+        climbed[v] = -2 - round;
+      }
+    }
     // The child's side is the leaving edge's tail side: an edge into it from outside closes the
     // cut again; else one out of it. The least slack one, so nothing else goes infeasible.
-    // Every such edge touches the child's side: the smaller side's edges are searched.
     const tailInside = tail[leave] === c;
     let enter = -1;
     let least = Infinity;
-    const look = (v) => {
+    for (let k = 0; k < size; k++) {
+      const v = small[k];
       for (let j = incident.start[v]; j < incident.start[v + 1]; j++) {
         const e = incident.items[j];
         if (tree[e]) continue;
@@ -133,23 +181,46 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
           enter = e;
         }
       }
-    };
-    if (2 * (hi - lo + 1) <= count) for (let l = lo; l <= hi; l++) look(byLim[l]);
-    else {
-      for (let l = 0; l < lo; l++) look(byLim[l]);
-      for (let l = hi + 1; l < count; l++) look(byLim[l]);
     }
     if (enter < 0) break;
+    // Moving the child's side by shift is moving the rest by -shift: the small side moves.
     const shift = tailInside ? -least : least;
-    if (shift !== 0) for (let l = lo; l <= hi; l++) rank[byLim[l]] += shift;
-    // The subtree where the paths from the entering edge's ends meet holds every change.
-    let top = tail[enter];
-    while (!(low[top] <= lim[head[enter]] && lim[head[enter]] <= lim[top])) top = parentOf(top);
+    if (shift !== 0) {
+      const by = smallIsA ? shift : -shift;
+      for (let k = 0; k < size; k++) rank[small[k]] += by;
+    }
+    // The cut values on the cycle the entering edge closes change by the leaving edge's: up
+    // from the entering edge's tail adding where the path runs with the tree edge, up from its
+    // head the other way round, to where the two paths meet.
+    const delta = cut[leave];
+    for (let v = tail[enter]; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) climbed[v] = round;
+    let meet = head[enter];
+    while (climbed[meet] !== round) meet = other(parentEdge[meet], meet);
+    for (const [from, dir] of [[tail[enter], 1], [head[enter], -1]]) {
+      for (let v = from; v !== meet; ) {
+        const e = parentEdge[v];
+        cut[e] += (v === tail[e] ? dir : -dir) * delta;
+        v = other(e, v);
+      }
+    }
+    cut[enter] = -delta;
+    // The child's side hangs from the entering edge now: the parents on the path from its end
+    // there up to the child turn round.
+    const xin = inside(tail[enter]) ? tail[enter] : head[enter];
+    let prevEdge = enter;
+    for (let v = xin; ; ) {
+      const up = parentEdge[v];
+      parentEdge[v] = prevEdge;
+      if (v === c) break;
+      prevEdge = up;
+      v = other(up, v);
+    }
     tree[leave] = 0;
     tree[enter] = 1;
+    treeList[slotOf[leave]] = enter;
+    slotOf[enter] = slotOf[leave];
     leaveTree(leave);
     joinTree(enter);
-    number(top);
   }
   return rank;
 }

@@ -18,10 +18,16 @@ const ANCHOR_WEIGHT = 1;
 // stop after about SOLVE_WORK vertices renumbered in all (a round renumbers most of the tree):
 // a few milliseconds. Larger drawings keep the medians' places; a cut short solve is only less
 // straight.
-export const SOLVE_LIMIT = 1000;
-const SOLVE_WORK = 200000;
+const SOLVE_LIMIT = 1000;
+const SOLVE_WORK = 100000;
+// Where fewer long edges pass than this many placeholders a node, the medians' places are
+// kept: there are few stairs to take out, and the solve would cost more than the rest.
+const FEW_LINES = 0.15;
 const MOST_ROOM = 100;
 const ROOM_PER_LINE = 160;
+
+/** Whether the global solve runs on a group of n nodes and total vertices. */
+export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FEW_LINES * n;
 
 /**
  * The places with the least weighted sum of the links' heights (a long edge's inner links the
@@ -103,7 +109,7 @@ export function solveStraight(g, layers, centre, separation, nodeH) {
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
   feasible(T, H, M, rank);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, Math.min(count, Math.floor(SOLVE_WORK / count)), anchor);
+  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, 2 * count, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
@@ -131,7 +137,7 @@ function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
  * MOST_ROOM, so their lines can run straight where a column has to open for them.
  */
 function roomFor(n, total) {
-  return Math.min(MOST_ROOM, ROOM + Math.round(ROOM_PER_LINE * Math.max(0, (total - n) / n - 0.15)));
+  return Math.min(MOST_ROOM, ROOM + Math.round(ROOM_PER_LINE * Math.max(0, (total - n) / n - FEW_LINES)));
 }
 
 /** Raises values until every edge keeps its least length (rounding may break a bound by a half). */
