@@ -12,7 +12,8 @@ const SEARCH = 30;
 /**
  * rank: a feasible start (Float64Array, changed in place; values that differ by whole or half
  * units keep the sums exact). The graph must be connected. Stops after `rounds` swaps at most:
- * every round leaves a feasible answer, so a cut short run is only less good.
+ * every round leaves a feasible answer, so a cut short run is only less good. root: where the
+ * tree hangs from (a vertex joined to many, so the paths from it are short).
  */
 export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, root = 0) {
   const E = tail.length;
@@ -93,7 +94,8 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
   const small = new Int32Array(count);
   const stackA = new Int32Array(count);
   const stackB = new Int32Array(count);
-  const climbed = new Int32Array(count).fill(-1);
+  const climbed = new Int32Array(count).fill(-1); // the round that last climbed from a vertex
+  const listed = new Int32Array(count).fill(-1); // the round that last listed it on the small side
   let start = 0;
   for (let round = 0; round < rounds; round++) {
     // The most negative cut of the first SEARCH negative ones from where the last search
@@ -157,12 +159,12 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
         for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
           const e = treeItems[j];
           const w = other(e, v);
-          if (e !== leave && seen[w] === round && climbed[w] !== -2 - round) {
-            climbed[w] = -2 - round;
+          if (e !== leave && seen[w] === round && listed[w] !== round) {
+            listed[w] = round;
             small[size++] = w;
           }
         }
-        climbed[v] = -2 - round;
+        listed[v] = round;
       }
     }
     // The child's side is the leaving edge's tail side: an edge into it from outside closes the

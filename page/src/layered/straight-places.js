@@ -14,12 +14,11 @@ const ROOM = SPACING.columnRoom;
 const LINK_WEIGHT = [1, 2, 8];
 // The pull of each node towards its place before the solve.
 const ANCHOR_WEIGHT = 1;
-// Up to this many vertices (nodes and placeholders) the global solve runs, and its rounds
-// stop after about SOLVE_WORK vertices renumbered in all (a round renumbers most of the tree):
-// a few milliseconds. Larger drawings keep the medians' places; a cut short solve is only less
-// straight.
+// Up to this many vertices (nodes and placeholders) the global solve runs, for at most
+// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before). Larger drawings keep
+// the medians' places; a cut short solve is only less straight.
 const SOLVE_LIMIT = 1000;
-const SOLVE_WORK = 100000;
+const SOLVE_ROUNDS = 2;
 // Where fewer long edges pass than this many placeholders a node, the medians' places are
 // kept: there are few stairs to take out, and the solve would cost more than the rest.
 const FEW_LINES = 0.15;
@@ -109,7 +108,7 @@ export function solveStraight(g, layers, centre, separation, nodeH) {
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
   feasible(T, H, M, rank);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, 2 * count, anchor);
+  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, SOLVE_ROUNDS * count, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
