@@ -87,6 +87,21 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     }
   }
 
+  // One step of a walk of one side of the tree split at edge `leave`: the vertex on top of the
+  // stack off it, its unseen tree neighbours on. The new height of the stack.
+  const walkOne = (stack, top, seen, round, leave) => {
+    const v = stack[--top];
+    for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
+      const e = treeItems[j];
+      const w = other(e, v);
+      if (e !== leave && seen[w] !== round) {
+        seen[w] = round;
+        stack[top++] = w;
+      }
+    }
+    return top;
+  };
+
   // Each round splits the tree at the leaving edge and walks both sides at once, one vertex
   // each in turn, until the smaller one is done: only that side is searched and moved.
   const seenA = new Int32Array(count).fill(-1);
@@ -128,24 +143,8 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
         smallIsA = false;
         break;
       }
-      let v = stackA[--topA];
-      for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
-        const e = treeItems[j];
-        const w = other(e, v);
-        if (e !== leave && seenA[w] !== round) {
-          seenA[w] = round;
-          stackA[topA++] = w;
-        }
-      }
-      v = stackB[--topB];
-      for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
-        const e = treeItems[j];
-        const w = other(e, v);
-        if (e !== leave && seenB[w] !== round) {
-          seenB[w] = round;
-          stackB[topB++] = w;
-        }
-      }
+      topA = walkOne(stackA, topA, seenA, round, leave);
+      topB = walkOne(stackB, topB, seenB, round, leave);
     }
     const inside = smallIsA ? (v) => seenA[v] === round : (v) => seenB[v] !== round;
     // Every vertex of the small side (its walk is done; the other stopped part way).
