@@ -44,11 +44,13 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     treeItems[incident.start[tail[e]] + treeCount[tail[e]]++] = e;
     treeItems[incident.start[head[e]] + treeCount[head[e]]++] = e;
   };
+  const dropAt = (v, e) => {
+    const last = incident.start[v] + --treeCount[v];
+    for (let j = incident.start[v]; j < last; j++) if (treeItems[j] === e) treeItems[j] = treeItems[last];
+  };
   const leaveTree = (e) => {
-    for (const v of [tail[e], head[e]]) {
-      const last = incident.start[v] + --treeCount[v];
-      for (let j = incident.start[v]; j < last; j++) if (treeItems[j] === e) treeItems[j] = treeItems[last];
-    }
+    dropAt(tail[e], e);
+    dropAt(head[e], e);
   };
   for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
   // The tree's edges in a list, each at its slot (an entering edge takes the leaving one's).
@@ -87,107 +89,91 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     }
   }
 
-  // One step of a walk of one side of the tree split at edge `leave`: the vertex on top of the
-  // stack off it, its unseen tree neighbours on. The new height of the stack.
-  const walkOne = (stack, top, seen, round, leave) => {
-    const v = stack[--top];
-    for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
-      const e = treeItems[j];
-      const w = other(e, v);
-      if (e !== leave && seen[w] !== round) {
-        seen[w] = round;
-        stack[top++] = w;
-      }
-    }
-    return top;
-  };
-
-  // Each round splits the tree at the leaving edge and walks both sides at once, one vertex
-  // each in turn, until the smaller one is done: only that side is searched and moved.
-  const seenA = new Int32Array(count).fill(-1);
-  const seenB = new Int32Array(count).fill(-1);
-  const small = new Int32Array(count);
-  const stackA = new Int32Array(count);
-  const stackB = new Int32Array(count);
+  // Each round splits the tree at the leaving edge and grows both sides at once, breadth
+  // first, one vertex each in turn, until the smaller one is whole: only that side is searched
+  // and moved. A side's queue is the list of its vertices, its mark (the round) says who is in.
+  const markA = new Int32Array(count).fill(-1);
+  const markB = new Int32Array(count).fill(-1);
+  const queueA = new Int32Array(count);
+  const queueB = new Int32Array(count);
   const climbed = new Int32Array(count).fill(-1); // the round that last climbed from a vertex
-  const listed = new Int32Array(count).fill(-1); // the round that last listed it on the small side
   let start = 0;
   for (let round = 0; round < rounds; round++) {
     // The most negative cut of the first SEARCH negative ones from where the last search
     // stopped: fewer rounds than the first one found, and cheaper than the best of all.
     let leave = -1;
     let found = 0;
-    for (let k = 0; k < treeSize && found < SEARCH; k++) {
-      const slot = (start + k) % treeSize;
+    for (let k = 0, slot = start; k < treeSize && found < SEARCH; k++, slot = slot + 1 === treeSize ? 0 : slot + 1) {
       const e = treeList[slot];
       if (cut[e] < 0) {
         found++;
         if (leave < 0 || cut[e] < cut[leave]) leave = e;
-        if (found === SEARCH) start = slot + 1;
+        if (found === SEARCH) start = slot + 1 === treeSize ? 0 : slot + 1;
       }
     }
     if (leave < 0) break;
-    const c = parentEdge[tail[leave]] === leave ? tail[leave] : head[leave];
     // Side A is the child's subtree, side B the rest.
-    let topA = 0;
-    let topB = 0;
-    let size = 0;
-    stackA[topA++] = c;
-    seenA[c] = round;
-    stackB[topB++] = other(leave, c);
-    seenB[other(leave, c)] = round;
+    const c = parentEdge[tail[leave]] === leave ? tail[leave] : head[leave];
+    const p = other(leave, c);
+    queueA[0] = c;
+    markA[c] = round;
+    queueB[0] = p;
+    markB[p] = round;
+    let inA = 1;
+    let doneA = 0;
+    let inB = 1;
+    let doneB = 0;
     let smallIsA = true;
     for (;;) {
-      if (topA === 0) break;
-      if (topB === 0) {
+      if (doneA === inA) break;
+      if (doneB === inB) {
         smallIsA = false;
         break;
       }
-      topA = walkOne(stackA, topA, seenA, round, leave);
-      topB = walkOne(stackB, topB, seenB, round, leave);
-    }
-    const inside = smallIsA ? (v) => seenA[v] === round : (v) => seenB[v] !== round;
-    // Every vertex of the small side (its walk is done; the other stopped part way).
-    {
-      const seen = smallIsA ? seenA : seenB;
-      const first = smallIsA ? c : other(leave, c);
-      size = 0;
-      small[size++] = first;
-      for (let k = 0; k < size; k++) {
-        const v = small[k];
-        for (let j = incident.start[v]; j < incident.start[v] + treeCount[v]; j++) {
-          const e = treeItems[j];
-          const w = other(e, v);
-          if (e !== leave && seen[w] === round && listed[w] !== round) {
-            listed[w] = round;
-            small[size++] = w;
-          }
+      for (let v = queueA[doneA++], j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
+        const e = treeItems[j];
+        const w = other(e, v);
+        if (e !== leave && markA[w] !== round) {
+          markA[w] = round;
+          queueA[inA++] = w;
         }
-        listed[v] = round;
+      }
+      for (let v = queueB[doneB++], j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
+        const e = treeItems[j];
+        const w = other(e, v);
+        if (e !== leave && markB[w] !== round) {
+          markB[w] = round;
+          queueB[inB++] = w;
+        }
       }
     }
-    // The child's side is the leaving edge's tail side: an edge into it from outside closes the
-    // cut again; else one out of it. The least slack one, so nothing else goes infeasible.
-    const tailInside = tail[leave] === c;
+    const small = smallIsA ? queueA : queueB;
+    const size = smallIsA ? inA : inB;
+    const mark = smallIsA ? markA : markB;
+    // The entering edge runs from the leaving edge's head side into its tail side, so the cut
+    // closes again; the least slack one, so nothing else goes infeasible.
+    const smallHasTail = mark[tail[leave]] === round;
     let enter = -1;
     let least = Infinity;
     for (let k = 0; k < size; k++) {
       const v = small[k];
-      for (let j = incident.start[v]; j < incident.start[v + 1]; j++) {
+      for (let j = incident.start[v], last = incident.start[v + 1]; j < last; j++) {
         const e = incident.items[j];
         if (tree[e]) continue;
-        const fits = tailInside ? inside(head[e]) && !inside(tail[e]) : inside(tail[e]) && !inside(head[e]);
-        if (fits && slack(e) < least) {
-          least = slack(e);
-          enter = e;
+        const fits = smallHasTail ? head[e] === v && mark[tail[e]] !== round : tail[e] === v && mark[head[e]] !== round;
+        if (fits) {
+          const s = rank[head[e]] - rank[tail[e]] - minlen[e];
+          if (s < least) {
+            least = s;
+            enter = e;
+          }
         }
       }
     }
     if (enter < 0) break;
-    // Moving the child's side by shift is moving the rest by -shift: the small side moves.
-    const shift = tailInside ? -least : least;
-    if (shift !== 0) {
-      const by = smallIsA ? shift : -shift;
+    // The tail side moves by -least, or the head side by least: the small side moves.
+    if (least !== 0) {
+      const by = smallHasTail ? -least : least;
       for (let k = 0; k < size; k++) rank[small[k]] += by;
     }
     // The cut values on the cycle the entering edge closes change by the leaving edge's: up
@@ -197,17 +183,21 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     for (let v = tail[enter]; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) climbed[v] = round;
     let meet = head[enter];
     while (climbed[meet] !== round) meet = other(parentEdge[meet], meet);
-    for (const [from, dir] of [[tail[enter], 1], [head[enter], -1]]) {
-      for (let v = from; v !== meet; ) {
-        const e = parentEdge[v];
-        cut[e] += (v === tail[e] ? dir : -dir) * delta;
-        v = other(e, v);
-      }
+    for (let v = tail[enter]; v !== meet; ) {
+      const e = parentEdge[v];
+      cut[e] += v === tail[e] ? delta : -delta;
+      v = other(e, v);
+    }
+    for (let v = head[enter]; v !== meet; ) {
+      const e = parentEdge[v];
+      cut[e] -= v === tail[e] ? delta : -delta;
+      v = other(e, v);
     }
     cut[enter] = -delta;
     // The child's side hangs from the entering edge now: the parents on the path from its end
     // there up to the child turn round.
-    const xin = inside(tail[enter]) ? tail[enter] : head[enter];
+    const inChildSide = (v) => (smallIsA ? markA[v] === round : markB[v] !== round);
+    const xin = inChildSide(tail[enter]) ? tail[enter] : head[enter];
     let prevEdge = enter;
     for (let v = xin; ; ) {
       const up = parentEdge[v];
