@@ -69,6 +69,9 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
   // moving one side shortens the sum), first from the subtrees' sums of net.
   const parentEdge = new Int32Array(count).fill(-1);
   const cut = new Float64Array(E);
+  // How many vertices hang from each (itself too): a round knows which side is smaller
+  // without walking both.
+  const below = new Int32Array(count).fill(1);
   {
     const order = [root];
     for (let k = 0; k < order.length; k++) {
@@ -86,16 +89,15 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       const e = parentEdge[v];
       cut[e] = tail[e] === v ? sum[v] : -sum[v];
       sum[other(e, v)] += sum[v];
+      below[other(e, v)] += below[v];
     }
   }
 
-  // Each round splits the tree at the leaving edge and grows both sides at once, breadth
-  // first, one vertex each in turn, until the smaller one is whole: only that side is searched
-  // and moved. A side's queue is the list of its vertices, its mark (the round) says who is in.
-  const markA = new Int32Array(count).fill(-1);
-  const markB = new Int32Array(count).fill(-1);
-  const queueA = new Int32Array(count);
-  const queueB = new Int32Array(count);
+  // Each round splits the tree at the leaving edge and walks only the smaller side (the
+  // child's subtree or the rest): that side alone is searched and moved. The queue is the list
+  // of its vertices, the mark (the round) says who is in.
+  const mark = new Int32Array(count).fill(-1);
+  const small = new Int32Array(count);
   const climbed = new Int32Array(count).fill(-1); // the round that last climbed from a vertex
   let start = 0;
   for (let round = 0; round < rounds; round++) {
@@ -115,41 +117,22 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     // Side A is the child's subtree, side B the rest.
     const c = parentEdge[tail[leave]] === leave ? tail[leave] : head[leave];
     const p = other(leave, c);
-    queueA[0] = c;
-    markA[c] = round;
-    queueB[0] = p;
-    markB[p] = round;
-    let inA = 1;
-    let doneA = 0;
-    let inB = 1;
-    let doneB = 0;
-    let smallIsA = true;
-    for (;;) {
-      if (doneA === inA) break;
-      if (doneB === inB) {
-        smallIsA = false;
-        break;
-      }
-      for (let v = queueA[doneA++], j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
+    const sizeA = below[c];
+    const smallIsA = 2 * sizeA <= count;
+    small[0] = smallIsA ? c : p;
+    mark[small[0]] = round;
+    let size = 1;
+    for (let k = 0; k < size; k++) {
+      const v = small[k];
+      for (let j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
         const e = treeItems[j];
         const w = other(e, v);
-        if (e !== leave && markA[w] !== round) {
-          markA[w] = round;
-          queueA[inA++] = w;
-        }
-      }
-      for (let v = queueB[doneB++], j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
-        const e = treeItems[j];
-        const w = other(e, v);
-        if (e !== leave && markB[w] !== round) {
-          markB[w] = round;
-          queueB[inB++] = w;
+        if (e !== leave && mark[w] !== round) {
+          mark[w] = round;
+          small[size++] = w;
         }
       }
     }
-    const small = smallIsA ? queueA : queueB;
-    const size = smallIsA ? inA : inB;
-    const mark = smallIsA ? markA : markB;
     // The entering edge runs from the leaving edge's head side into its tail side, so the cut
     // closes again; the least slack one, so nothing else goes infeasible.
     const smallHasTail = mark[tail[leave]] === round;
@@ -196,12 +179,21 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     cut[enter] = -delta;
     // The child's side hangs from the entering edge now: the parents on the path from its end
     // there up to the child turn round.
-    const inChildSide = (v) => (smallIsA ? markA[v] === round : markB[v] !== round);
-    const xin = inChildSide(tail[enter]) ? tail[enter] : head[enter];
+    const tailInA = smallIsA === (mark[tail[enter]] === round);
+    const xin = tailInA ? tail[enter] : head[enter];
+    const xout = other(enter, xin);
+    // The rest loses the child's side above its old parent and gains it above its new one;
+    // on the turned path each vertex now carries the side less what hung from it before.
+    for (let v = p; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) below[v] -= sizeA;
+    for (let v = xout; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) below[v] += sizeA;
     let prevEdge = enter;
+    let before = 0;
     for (let v = xin; ; ) {
       const up = parentEdge[v];
       parentEdge[v] = prevEdge;
+      const was = below[v];
+      below[v] = sizeA - before;
+      before = was;
       if (v === c) break;
       prevEdge = up;
       v = other(up, v);
