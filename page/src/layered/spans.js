@@ -4,7 +4,7 @@
 // and Vo): a spanning tree of tight edges, and rounds that swap a tree edge whose cut says the
 // sum would shrink for the slack edge that closes the cut again. The placement uses it for
 // the places along the layers, where it straightens long edges and shortens edges at once.
-import { adjacency } from './graph.js';
+import { adjacency, identity } from './graph.js';
 
 // How many tree edges with a negative cut a round compares before it picks one.
 const SEARCH = 30;
@@ -25,6 +25,10 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     endEdge[2 * e] = endEdge[2 * e + 1] = e;
   }
   const incident = adjacency(count, ends, endEdge);
+  // The edges into and out of each vertex, for the search of an entering edge.
+  const ids = identity(E);
+  const into = adjacency(count, head, ids);
+  const outOf = adjacency(count, tail, ids);
   const slack = (e) => rank[head[e]] - rank[tail[e]] - minlen[e];
   // Each vertex's weight leaving minus weight entering: a subtree's sum is the weight leaving
   // it minus the weight entering it, which gives every cut value in one pass.
@@ -134,22 +138,23 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       }
     }
     // The entering edge runs from the leaving edge's head side into its tail side, so the cut
-    // closes again; the least slack one, so nothing else goes infeasible.
+    // closes again; the least slack one, so nothing else goes infeasible (the first that is
+    // tight ends the search: none has less).
     const smallHasTail = mark[tail[leave]] === round;
+    const { start: at, items } = smallHasTail ? into : outOf;
+    const far = smallHasTail ? tail : head;
     let enter = -1;
     let least = Infinity;
-    for (let k = 0; k < size; k++) {
+    for (let k = 0; k < size && least > 0; k++) {
       const v = small[k];
-      for (let j = incident.start[v], last = incident.start[v + 1]; j < last; j++) {
-        const e = incident.items[j];
-        if (tree[e]) continue;
-        const fits = smallHasTail ? head[e] === v && mark[tail[e]] !== round : tail[e] === v && mark[head[e]] !== round;
-        if (fits) {
-          const s = rank[head[e]] - rank[tail[e]] - minlen[e];
-          if (s < least) {
-            least = s;
-            enter = e;
-          }
+      for (let j = at[v], last = at[v + 1]; j < last; j++) {
+        const e = items[j];
+        if (tree[e] || mark[far[e]] === round) continue;
+        const s = rank[head[e]] - rank[tail[e]] - minlen[e];
+        if (s < least) {
+          least = s;
+          enter = e;
+          if (s <= 0) break;
         }
       }
     }
