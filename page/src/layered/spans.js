@@ -6,8 +6,9 @@
 // the places along the layers, where it straightens long edges and shortens edges at once.
 import { adjacency, identity } from './graph.js';
 
-// How many tree edges with a negative cut a round compares before it picks one.
-const SEARCH = 30;
+// How many tree edges with a negative cut a round takes from the queue and compares before it
+// picks one: fewer rounds than the first one, at little cost.
+const SEARCH = 5;
 
 /**
  * rank: a feasible start (Float64Array, changed in place; values that differ by whole or half
@@ -57,15 +58,6 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     dropAt(head[e], e);
   };
   for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
-  // The tree's edges in a list, each at its slot (an entering edge takes the leaving one's).
-  const treeList = new Int32Array(count);
-  const slotOf = new Int32Array(E).fill(-1);
-  let treeSize = 0;
-  for (let e = 0; e < E; e++) {
-    if (!tree[e]) continue;
-    slotOf[e] = treeSize;
-    treeList[treeSize++] = e;
-  }
   const other = (e, v) => (tail[e] === v ? head[e] : tail[e]);
 
   // The tree hangs from root: each vertex's tree edge to its parent, and each tree edge's cut
@@ -103,21 +95,33 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
   const mark = new Int32Array(count).fill(-1);
   const small = new Int32Array(count);
   const climbed = new Int32Array(count).fill(-1); // the round that last climbed from a vertex
-  let start = 0;
+  // The tree edges whose cut may be negative, first in first out, each at most once: all of
+  // them at first, then those a round's cut updates turn negative.
+  const waiting = new Int32Array(E);
+  const queued = new Uint8Array(E);
+  let first = 0;
+  let queueLength = 0;
+  const wait = (e) => {
+    if (queued[e]) return;
+    queued[e] = 1;
+    waiting[(first + queueLength++) % E] = e;
+  };
+  for (let e = 0; e < E; e++) if (tree[e] && cut[e] < 0) wait(e);
+  const held = new Int32Array(SEARCH);
   for (let round = 0; round < rounds; round++) {
-    // The most negative cut of the first SEARCH negative ones from where the last search
-    // stopped: fewer rounds than the first one found, and cheaper than the best of all.
-    let leave = -1;
-    let found = 0;
-    for (let k = 0, slot = start; k < treeSize && found < SEARCH; k++, slot = slot + 1 === treeSize ? 0 : slot + 1) {
-      const e = treeList[slot];
-      if (cut[e] < 0) {
-        found++;
-        if (leave < 0 || cut[e] < cut[leave]) leave = e;
-        if (found === SEARCH) start = slot + 1 === treeSize ? 0 : slot + 1;
-      }
+    // The most negative of the next SEARCH that still are; the others wait again.
+    let taken = 0;
+    while (queueLength > 0 && taken < SEARCH) {
+      const e = waiting[first];
+      first = first + 1 === E ? 0 : first + 1;
+      queueLength--;
+      queued[e] = 0;
+      if (tree[e] && cut[e] < 0) held[taken++] = e;
     }
-    if (leave < 0) break;
+    if (taken === 0) break;
+    let leave = held[0];
+    for (let k = 1; k < taken; k++) if (cut[held[k]] < cut[leave]) leave = held[k];
+    for (let k = 0; k < taken; k++) if (held[k] !== leave) wait(held[k]);
     // Side A is the child's subtree, side B the rest.
     const c = parentEdge[tail[leave]] === leave ? tail[leave] : head[leave];
     const p = other(leave, c);
@@ -131,7 +135,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       for (let j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
         const e = treeItems[j];
         const w = other(e, v);
-        if (e !== leave && mark[w] !== round) {
+          if (e !== leave && mark[w] !== round) {
           mark[w] = round;
           small[size++] = w;
         }
@@ -149,7 +153,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       const v = small[k];
       for (let j = at[v], last = at[v + 1]; j < last; j++) {
         const e = items[j];
-        if (tree[e] || mark[far[e]] === round) continue;
+          if (tree[e] || mark[far[e]] === round) continue;
         const s = rank[head[e]] - rank[tail[e]] - minlen[e];
         if (s < least) {
           least = s;
@@ -174,11 +178,13 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     for (let v = tail[enter]; v !== meet; ) {
       const e = parentEdge[v];
       cut[e] += v === tail[e] ? delta : -delta;
+      if (cut[e] < 0) wait(e);
       v = other(e, v);
     }
     for (let v = head[enter]; v !== meet; ) {
       const e = parentEdge[v];
       cut[e] -= v === tail[e] ? delta : -delta;
+      if (cut[e] < 0) wait(e);
       v = other(e, v);
     }
     cut[enter] = -delta;
@@ -205,8 +211,6 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     }
     tree[leave] = 0;
     tree[enter] = 1;
-    treeList[slotOf[leave]] = enter;
-    slotOf[enter] = slotOf[leave];
     leaveTree(leave);
     joinTree(enter);
   }
