@@ -8,7 +8,7 @@ import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
 import { orderLayers } from '../src/layered/order.js';
 import { placeVertices } from '../src/layered/placement.js';
-import { funnel } from '../src/layered/routing.js';
+import { funnel, routeEdges } from '../src/layered/routing.js';
 import { shortestSpans } from '../src/layered/spans.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
 
@@ -115,6 +115,36 @@ test('a line through the layers it passes: straight where the windows let it, el
     const points = [];
     funnel(0, 0, c.gates.map((q) => q[0]), c.gates.map((q) => q[1]), c.gates.map((q) => q[2]), (x, y) => points.push([x, y]));
     assert.deepEqual(points, c.points, c.name);
+  }
+});
+
+test('lines side by side through a layer of lines run straight from stub to stub where their lanes at its middle let them, and keep apart', () => {
+  // Boxes 0 and 1 in layer 0, two lines 12 apart through layer 1 (placeholders 4 and 5, lanes
+  // 8 tall), boxes 2 and 3 in layer 2. Held to their lanes where they pass in and out as well,
+  // the steep lines turned at a lane's corner.
+  const cases = [
+    { name: 'level', centre: [0, 70, 0, 70, 29, 41] },
+    { name: 'steep', centre: [0, 70, 340, 410, 170, 182] },
+    { name: 'steeper', centre: [0, 70, 500, 570, 250, 262] },
+    { name: 'up', centre: [400, 470, 0, 70, 200, 212] },
+  ];
+  const g = {
+    n: 4, total: 6, E: 2, src: i32([0, 1]), dst: i32([2, 3]), nodeLayer: i32([0, 0, 2, 2]), layerOf: i32([0, 0, 2, 2, 1, 1]), layerCount: 3,
+    chainStart: i32([0, 3, 6]), chainItems: i32([0, 4, 2, 1, 5, 3]),
+  };
+  for (const c of cases) {
+    const r = routeEdges(g, [[0, 1], [4, 5], [2, 3]], Float64Array.from(c.centre), [false, false], W, H);
+    const line = (e) => [...r.points.subarray(r.lineStart[e], r.lineStart[e + 1])];
+    for (let e = 0; e < 2; e++) {
+      assert.equal(turnsOf(r.points, r.lineStart[e], r.lineStart[e + 1]).interior, 0, `${c.name}: edge ${e} turns only at its stubs: ${line(e)}`);
+    }
+    // Straight between the stubs (x1 to x2): apart all the way if apart at both ends.
+    const yOn = (p, x) => {
+      for (let k = 2; k < p.length; k += 2) if (p[k] >= x) return p[k - 1] + ((p[k + 1] - p[k - 1]) * (x - p[k - 2])) / (p[k] - p[k - 2]);
+      return NaN;
+    };
+    const [x1, x2] = [line(0)[2], line(0)[line(0).length - 4]];
+    for (const x of [x1, x2]) assert.ok(yOn(line(1), x) - yOn(line(0), x) >= 4, `${c.name}: apart at x ${x}`);
   }
 });
 

@@ -128,45 +128,117 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // so two never run along each other).
   const lo = new Float64Array(g.total);
   const hi = new Float64Array(g.total);
+  // And where it may pass a layer's edges, clear of the boxes alone (the lines beside it are
+  // kept apart where they pass in and out, below).
+  const boxLo = new Float64Array(g.total).fill(-Infinity);
+  const boxHi = new Float64Array(g.total).fill(Infinity);
+  const boxRoom = nodeH / 2 + SPACING.passGap;
   for (const layer of layers) {
     for (let k = 0; k < layer.length; k++) {
       const v = layer[k];
       if (v < n) continue;
-      const room = (w) => (w < n ? nodeH / 2 + SPACING.passGap : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
+      const room = (w) => (w < n ? boxRoom : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
       lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(layer[k - 1])) : -Infinity;
       hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(layer[k + 1])) : Infinity;
     }
+    for (let k = 0, box = -1; k < layer.length; k++) {
+      if (layer[k] < n) box = layer[k];
+      else if (box >= 0) boxLo[layer[k]] = Math.min(centre[layer[k]], centre[box] + boxRoom);
+    }
+    for (let k = layer.length - 1, box = -1; k >= 0; k--) {
+      if (layer[k] < n) box = layer[k];
+      else if (box >= 0) boxHi[layer[k]] = Math.max(centre[layer[k]], centre[box] - boxRoom);
+    }
   }
-  // One edge's gates: where it enters and leaves each layer it passes (a stub's length before
-  // and after the boxes, so a steep line clears their corners), each with its window; the last
-  // gate is the stub's start at its dst.
+  // Each edge's line between its stubs, from its first stub's end to the last one's start.
+  // A long edge turns once at each layer it passes where it can: through its lane at the
+  // layer's middle, clear of the boxes where it passes in and out. Where that brings two lines
+  // side by side in a layer too close or round each other where they pass in or out, both
+  // keep to their lanes across the whole layer instead (each line its own lane: they cannot
+  // meet), and so on until no two meet.
+  const stubOf = (i) => Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - (left[nodeLayer[src[i]]] + nodeW)) / 4);
+  const lanes = new Uint8Array(g.total); // 1: the line keeps to this placeholder's lane across its layer
+  const lines = new Array(E);
   const gx = [];
   const glo = [];
   const ghi = [];
+  const route = (i) => {
+    const length = chainStart[i + 1] - chainStart[i];
+    const x0 = left[nodeLayer[src[i]]] + nodeW;
+    const stub = stubOf(i);
+    gx.length = glo.length = ghi.length = 0;
+    const gate = (gateX, low, high) => {
+      gx.push(gateX);
+      glo.push(low);
+      ghi.push(high);
+    };
+    for (let k = 1; k + 1 < length; k++) {
+      const v = chainItems[chainStart[i] + k];
+      const l = left[layerOf[v]];
+      if (lanes[v]) {
+        gate(l - stub, lo[v], hi[v]);
+        gate(l + nodeW + stub, lo[v], hi[v]);
+      } else {
+        gate(l - stub, boxLo[v], boxHi[v]);
+        gate(l + nodeW / 2, lo[v], hi[v]);
+        gate(l + nodeW + stub, boxLo[v], boxHi[v]);
+      }
+    }
+    const y1 = yAt(i, length - 1);
+    gate(left[nodeLayer[dst[i]]] - stub, y1, y1);
+    const line = [x0 + stub, yAt(i, 0)];
+    funnel(x0 + stub, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
+    lines[i] = line;
+  };
+  // The y of a line at x (within its run).
+  const yOn = (line, atX) => {
+    let k = 2;
+    while (k + 2 < line.length && line[k] < atX) k += 2;
+    const xa = line[k - 2];
+    const xb = line[k];
+    return xb === xa ? line[k + 1] : line[k - 1] + ((line[k + 1] - line[k - 1]) * (atX - xa)) / (xb - xa);
+  };
+  const edgeOf = new Int32Array(g.total).fill(-1);
+  for (let i = 0; i < E; i++) {
+    for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeOf[chainItems[c]] = i;
+    route(i);
+  }
+  for (let changed = true; changed; ) {
+    changed = false;
+    for (const layer of layers) {
+      for (let k = 1; k < layer.length; k++) {
+        const u = layer[k - 1];
+        const v = layer[k];
+        if (u < n || v < n) continue;
+        const a = edgeOf[u];
+        const b = edgeOf[v];
+        if (lanes[u] && lanes[v]) continue;
+        const l = left[layerOf[v]];
+        const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
+        if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(l + nodeW + stubOf(a)) && apart(l + nodeW + stubOf(b))) continue;
+        // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
+        const leavesLane = (i, w) => [l - stubOf(i), l + nodeW + stubOf(i)].some((atX) => {
+          const y = yOn(lines[i], atX);
+          return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
+        });
+        const out = [[a, u], [b, v]].filter(([i, w]) => !lanes[w] && leavesLane(i, w));
+        for (const [i, w] of out.length ? out : [[a, u], [b, v]]) {
+          if (lanes[w]) continue;
+          lanes[w] = 1;
+          route(i);
+        }
+        changed = true;
+      }
+    }
+  }
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
     lineStart[i] = at;
-    const length = chainStart[i + 1] - chainStart[i];
-    const x0 = left[nodeLayer[src[i]]] + nodeW;
-    const x1 = left[nodeLayer[dst[i]]];
-    const y0 = yAt(i, 0);
-    const y1 = yAt(i, length - 1);
-    gx.length = glo.length = ghi.length = 0;
-    const stub = Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - x0) / 4);
-    for (let k = 1; k + 1 < length; k++) {
-      const v = chainItems[chainStart[i] + k];
-      gx.push(left[layerOf[v]] - stub, left[layerOf[v]] + nodeW + stub);
-      glo.push(lo[v], lo[v]);
-      ghi.push(hi[v], hi[v]);
-    }
-    gx.push(x1 - stub);
-    glo.push(y1);
-    ghi.push(y1);
-    put(x0, y0);
-    put(x0 + stub, y0);
-    funnel(x0 + stub, y0, gx, glo, ghi, put);
-    put(x1, y1);
+    const line = lines[i];
+    put(left[nodeLayer[src[i]]] + nodeW, line[1]);
+    for (let k = 0; k < line.length; k += 2) put(line[k], line[k + 1]);
+    put(left[nodeLayer[dst[i]]], yAt(i, chainStart[i + 1] - chainStart[i] - 1));
     if (reversed[i]) {
       // Drawn from "from" to "to", so the arrow head stays at the dependency.
       for (let a = lineStart[i], b = at - 2; a < b; a += 2, b -= 2) {
