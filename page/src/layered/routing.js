@@ -12,6 +12,10 @@ import { portOffset, portReach, portStep } from './ports.js';
 
 // Between the lanes of two long edges passing one layer side by side.
 const LANE_MARGIN = 2;
+// Up to this many vertices (boxes and placeholders) in a group, a long edge may turn once in a
+// layer it passes; larger groups keep every line to its lanes (the shortest line through wide
+// windows takes longer to find, and the checks between lines add up).
+const TURN_ONCE_LIMIT = 3000;
 // The steepest an edge may run between two layers before their gap widens.
 const MAX_SLOPE = 30;
 
@@ -157,7 +161,8 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // keep to their lanes across the whole layer instead (each line its own lane: they cannot
   // meet), and so on until no two meet.
   const stubOf = (i) => Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - (left[nodeLayer[src[i]]] + nodeW)) / 4);
-  const lanes = new Uint8Array(g.total); // 1: the line keeps to this placeholder's lane across its layer
+  // 1: the line keeps to this placeholder's lane across its layer.
+  const lanes = new Uint8Array(g.total).fill(g.total > TURN_ONCE_LIMIT ? 1 : 0);
   const lines = new Array(E);
   const gx = [];
   const glo = [];
@@ -190,10 +195,16 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     funnel(x0 + stub, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
     lines[i] = line;
   };
-  // The y of a line at x (within its run).
+  // The y of a line at x (within its run): the first point at or past x, by halving.
   const yOn = (line, atX) => {
-    let k = 2;
-    while (k + 2 < line.length && line[k] < atX) k += 2;
+    let lowK = 1;
+    let highK = line.length / 2 - 1;
+    while (lowK < highK) {
+      const mid = (lowK + highK) >> 1;
+      if (line[2 * mid] < atX) lowK = mid + 1;
+      else highK = mid;
+    }
+    const k = 2 * lowK;
     const xa = line[k - 2];
     const xb = line[k];
     return xb === xa ? line[k + 1] : line[k - 1] + ((line[k + 1] - line[k - 1]) * (atX - xa)) / (xb - xa);
@@ -203,31 +214,59 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeOf[chainItems[c]] = i;
     route(i);
   }
-  for (let changed = true; changed; ) {
-    changed = false;
-    for (const layer of layers) {
-      for (let k = 1; k < layer.length; k++) {
-        const u = layer[k - 1];
-        const v = layer[k];
-        if (u < n || v < n) continue;
-        const a = edgeOf[u];
-        const b = edgeOf[v];
-        if (lanes[u] && lanes[v]) continue;
-        const l = left[layerOf[v]];
-        const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
-        if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(l + nodeW + stubOf(a)) && apart(l + nodeW + stubOf(b))) continue;
-        // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
-        const leavesLane = (i, w) => [l - stubOf(i), l + nodeW + stubOf(i)].some((atX) => {
-          const y = yOn(lines[i], atX);
-          return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
-        });
-        const out = [[a, u], [b, v]].filter(([i, w]) => !lanes[w] && leavesLane(i, w));
-        for (const [i, w] of out.length ? out : [[a, u], [b, v]]) {
-          if (lanes[w]) continue;
-          lanes[w] = 1;
-          route(i);
-        }
-        changed = true;
+  // Pairs of lines side by side in a layer still to check, each by its upper placeholder; a
+  // line routed again has its pairs checked again.
+  const below = new Int32Array(g.total).fill(-1);
+  const above = new Int32Array(g.total).fill(-1);
+  for (const layer of layers) {
+    for (let k = 1; k < layer.length; k++) {
+      below[layer[k - 1]] = layer[k];
+      above[layer[k]] = layer[k - 1];
+    }
+  }
+  const toCheck = [];
+  const waiting = new Uint8Array(g.total);
+  const check = (u) => {
+    if (u < n || below[u] < n || waiting[u]) return;
+    waiting[u] = 1;
+    toCheck.push(u);
+  };
+  if (g.total <= TURN_ONCE_LIMIT) for (let u = g.total - 1; u >= n; u--) check(u);
+  // A round checks every pair waiting, then routes again each line that has to keep to a lane
+  // somewhere more, once.
+  const again = [];
+  const marked = new Uint8Array(E);
+  const keepLane = (i, w) => {
+    if (lanes[w]) return;
+    lanes[w] = 1;
+    if (!marked[i]) again.push(i);
+    marked[i] = 1;
+  };
+  while (toCheck.length) {
+    for (const u of toCheck.splice(0)) {
+      waiting[u] = 0;
+      const v = below[u];
+      if (lanes[u] && lanes[v]) continue;
+      const a = edgeOf[u];
+      const b = edgeOf[v];
+      const l = left[layerOf[v]];
+      const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
+      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(l + nodeW + stubOf(a)) && apart(l + nodeW + stubOf(b))) continue;
+      // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
+      const leavesLane = (i, w) => [l - stubOf(i), l + nodeW + stubOf(i)].some((atX) => {
+        const y = yOn(lines[i], atX);
+        return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
+      });
+      const out = [[a, u], [b, v]].filter(([i, w]) => !lanes[w] && leavesLane(i, w));
+      for (const [i, w] of out.length ? out : [[a, u], [b, v]]) keepLane(i, w);
+    }
+    for (const i of again.splice(0)) {
+      marked[i] = 0;
+      route(i);
+      for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) {
+        const x = chainItems[c];
+        check(x);
+        if (above[x] >= 0) check(above[x]);
       }
     }
   }
