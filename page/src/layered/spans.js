@@ -219,14 +219,17 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
 
 /**
  * A spanning tree of tight edges (in `tree`): grown over tight edges, and where it stops, the
- * whole tree shifted so the least slack edge leaving it becomes tight. False if not connected.
+ * vertices outside it shifted so the least slack edge between the two becomes tight. False if
+ * not connected.
  */
 function tightTree(count, tail, head, incident, slack, rank, tree, root) {
-  const E = tail.length;
   const inTree = new Uint8Array(count);
   const members = [root];
   inTree[root] = 1;
   let grown = 0;
+  // The vertices not in the tree, listed at the first stop: by then most are in, so the search
+  // for the least slack edge and the shift go over these few and their edges alone.
+  let outside = null;
   for (;;) {
     for (; grown < members.length; grown++) {
       const v = members[grown];
@@ -241,14 +244,33 @@ function tightTree(count, tail, head, incident, slack, rank, tree, root) {
       }
     }
     if (members.length === count) return true;
+    if (outside === null) {
+      outside = [];
+      for (let v = 0; v < count; v++) if (!inTree[v]) outside.push(v);
+    } else {
+      outside = outside.filter((v) => !inTree[v]);
+    }
     let best = -1;
-    for (let e = 0; e < E; e++) {
-      if (inTree[tail[e]] !== inTree[head[e]] && (best < 0 || slack(e) < slack(best))) best = e;
+    let least = Infinity;
+    for (const v of outside) {
+      for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
+        const e = incident.items[k];
+        if (inTree[tail[e] === v ? head[e] : tail[e]] && slack(e) < least) {
+          least = slack(e);
+          best = e;
+        }
+      }
     }
     if (best < 0) return false;
-    const delta = inTree[tail[best]] ? slack(best) : -slack(best);
-    for (const v of members) rank[v] += delta;
-    // The edges that became tight bring their outer ends in; the tree grows on from them.
-    grown = 0;
+    // The vertices outside move so that edge becomes tight (as if the tree moved the other
+    // way); its outer end joins, and the tree grows on from it. Edges that became tight with it
+    // join at the next stops, at no shift.
+    const outer = inTree[tail[best]] ? head[best] : tail[best];
+    const delta = outer === head[best] ? -least : least;
+    for (const v of outside) rank[v] += delta;
+    inTree[outer] = 1;
+    tree[best] = 1;
+    members.push(outer);
   }
 }
+
