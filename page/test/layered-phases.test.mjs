@@ -9,7 +9,8 @@ import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
 import { orderLayers } from '../src/layered/order.js';
 import { placeVertices } from '../src/layered/placement.js';
-import { funnel } from '../src/layered/routing.js';
+import { funnel, routeEdges } from '../src/layered/routing.js';
+import { shortestSpans } from '../src/layered/spans.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
 
 const W = 190;
@@ -118,6 +119,36 @@ test('a line through the layers it passes: straight where the windows let it, el
   }
 });
 
+test('lines side by side through a layer of lines run straight from stub to stub where their lanes at its middle let them, and keep apart', () => {
+  // Boxes 0 and 1 in layer 0, two lines 12 apart through layer 1 (placeholders 4 and 5, lanes
+  // 8 tall), boxes 2 and 3 in layer 2. Held to their lanes where they pass in and out as well,
+  // the steep lines turned at a lane's corner.
+  const cases = [
+    { name: 'level', centre: [0, 70, 0, 70, 29, 41] },
+    { name: 'steep', centre: [0, 70, 340, 410, 170, 182] },
+    { name: 'steeper', centre: [0, 70, 500, 570, 250, 262] },
+    { name: 'up', centre: [400, 470, 0, 70, 200, 212] },
+  ];
+  const g = {
+    n: 4, total: 6, E: 2, src: i32([0, 1]), dst: i32([2, 3]), nodeLayer: i32([0, 0, 2, 2]), layerOf: i32([0, 0, 2, 2, 1, 1]), layerCount: 3,
+    chainStart: i32([0, 3, 6]), chainItems: i32([0, 4, 2, 1, 5, 3]),
+  };
+  for (const c of cases) {
+    const r = routeEdges(g, [[0, 1], [4, 5], [2, 3]], Float64Array.from(c.centre), [false, false], W, H);
+    const line = (e) => [...r.points.subarray(r.lineStart[e], r.lineStart[e + 1])];
+    for (let e = 0; e < 2; e++) {
+      assert.equal(turnsOf(r.points, r.lineStart[e], r.lineStart[e + 1]).interior, 0, `${c.name}: edge ${e} turns only at its stubs: ${line(e)}`);
+    }
+    // Straight between the stubs (x1 to x2): apart all the way if apart at both ends.
+    const yOn = (p, x) => {
+      for (let k = 2; k < p.length; k += 2) if (p[k] >= x) return p[k - 1] + ((p[k + 1] - p[k - 1]) * (x - p[k - 2])) / (p[k] - p[k - 2]);
+      return NaN;
+    };
+    const [x1, x2] = [line(0)[2], line(0)[line(0).length - 4]];
+    for (const x of [x1, x2]) assert.ok(yOn(line(1), x) - yOn(line(0), x) >= 4, `${c.name}: apart at x ${x}`);
+  }
+});
+
 test('ports: in the order of the other ends, apart, on the box\'s side; an edge level with its other end runs level', () => {
   // A hub 0 with six dependencies, and a chain 7 -> 8 -> 9 beside it.
   const edges = [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [7, 8], [8, 9]];
@@ -162,6 +193,51 @@ test('no crossings where an order without them exists', () => {
     const m = measureDrawing(layeredLayout({ n: c.n, edges: c.edges, nodeW: W, nodeH: H }), c.n, W, H);
     assert.equal(m.crossings, 0, c.name);
     assert.equal(m.grazing, 0, c.name);
+  }
+});
+
+/** A small generator of numbers in [0, 1) from a seed, so the cases are the same each run. */
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+test('the global solve of the placement reaches the least weighted sum on small systems, checked against every whole answer', () => {
+  // Four values, a chain that joins them and random extra edges, each edge's least length
+  // taken from a hidden answer so the system has one; the least sum of weight times span is
+  // whole (the constraints are differences) and near the hidden answer, so a search of every
+  // whole answer within 15 of value 0 finds it.
+  for (let seed = 1; seed <= 40; seed++) {
+    const next = random(seed);
+    const count = 4;
+    const hidden = Array.from({ length: count }, () => Math.floor(next() * 9) - 4);
+    const pairs = [[0, 1], [1, 2], [2, 3]];
+    for (let k = 0; k < 4; k++) pairs.push([Math.floor(next() * count), Math.floor(next() * count)]);
+    const edges = pairs.filter(([a, b]) => a !== b).map(([a, b]) => ({ a, b, least: hidden[b] - hidden[a] - Math.floor(next() * 3), w: Math.floor(next() * 3) }));
+    const sum = (r) => edges.reduce((t, e) => t + e.w * (r[e.b] - r[e.a]), 0);
+    const fits = (r) => edges.every((e) => r[e.b] - r[e.a] >= e.least);
+    let best = Infinity;
+    const r = [0, 0, 0, 0];
+    for (r[1] = -15; r[1] <= 15; r[1]++) for (r[2] = -15; r[2] <= 15; r[2]++) for (r[3] = -15; r[3] <= 15; r[3]++) if (fits(r)) best = Math.min(best, sum(r));
+    const rank = Float64Array.from(hidden);
+    shortestSpans(count, i32(edges.map((e) => e.a)), i32(edges.map((e) => e.b)), Float64Array.from(edges, (e) => e.least), Float64Array.from(edges, (e) => e.w), rank, 1000);
+    assert.ok(fits(rank), `seed ${seed}: every least length kept`);
+    assert.equal(sum(rank), best, `seed ${seed}: the least sum`);
+  }
+});
+
+test('real dependency graphs: long edges run straighter and edges are shorter than with places from medians alone', () => {
+  // Interior bends (turns but those at the stubs) and total edge length. Before the global
+  // solve of the places: express 155 and 48,917, gulp 111 and 59,285, karma 203 and 118,353.
+  for (const [name, bends, length] of [['npm-express', 125, 48500], ['npm-gulp', 95, 56000], ['npm-karma', 160, 108000]]) {
+    const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+    const n = data.nodes.length;
+    const m = measureDrawing(layeredLayout({ n, edges: data.edges, nodeW: W, nodeH: H }), n, W, H);
+    assert.ok(m.interiorBends <= bends, `${name}: ${m.interiorBends} interior bends`);
+    assert.ok(m.length <= length, `${name}: length ${Math.round(m.length)}`);
   }
 });
 

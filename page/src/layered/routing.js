@@ -4,13 +4,14 @@
 // edge level with its next point leaves level. It leaves and enters with a short level stub (a
 // steep line keeps clear of the neighbouring boxes), and between the stubs takes the shortest
 // line through the windows of the layers it passes (a box's gap from the boxes beside it, its
-// own lane between the lines beside it): bends only at a window's corner. Layers stand a fixed
-// gap apart.
+// own lane between the lines beside it; line-runs.js): bends only at a window's corner. Layers
+// stand a fixed gap apart.
 import { SPACING } from './spacing.js';
 import { placeInOrder } from './in-order.js';
+import { portOffset, portReach, portStep } from './ports.js';
+import { lineRuns } from './line-runs.js';
 
-// Between the lanes of two long edges passing one layer side by side.
-const LANE_MARGIN = 2;
+export { funnel } from './line-runs.js';
 // The steepest an edge may run between two layers before their gap widens.
 const MAX_SLOPE = 30;
 
@@ -29,11 +30,10 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const portIn = new Float64Array(E); // y where edge i enters its dst
   // Each port as near the y its edge heads for as the order, the least step between ports and
   // the box's side allow: an edge level with the next point of its line leaves level.
-  const reach = nodeH / 2 - 6;
+  const reach = portReach(nodeH);
   const spread = (list, at, yOf, centreY) => {
-    list.sort((a, b) => yOf(a) - yOf(b) || a - b);
     const m = list.length;
-    const step = m > 1 ? Math.min(SPACING.portStep, (2 * reach) / (m - 1)) : 0;
+    const step = portStep(m, nodeH);
     const wanted = new Float64Array(m);
     const offset = new Float64Array(m);
     const top = centreY - reach;
@@ -54,9 +54,24 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // The vertex next to each end of edge i: after its src, before its dst.
   const afterSrc = (i) => chainItems[chainStart[i] + 1];
   const beforeDst = (i) => chainItems[chainStart[i + 1] - 2];
+  // Each side's ports in the order of the other ends; where a port would sit with its row
+  // centred on the side (the placement aimed the lines there), so a line between two boxes
+  // heads for the other box's port, not its middle.
+  const naturalOut = new Float64Array(E);
+  const naturalIn = new Float64Array(E);
   for (let v = 0; v < n; v++) {
-    if (leaving[v].length) spread(leaving[v], portOut, (e) => centre[afterSrc(e)], centre[v]);
-    if (entering[v].length) spread(entering[v], portIn, (e) => centre[beforeDst(e)], centre[v]);
+    const out = leaving[v];
+    const into = entering[v];
+    out.sort((a, b) => centre[afterSrc(a)] - centre[afterSrc(b)] || a - b);
+    into.sort((a, b) => centre[beforeDst(a)] - centre[beforeDst(b)] || a - b);
+    out.forEach((e, k) => (naturalOut[e] = centre[v] + portOffset(k, out.length, nodeH)));
+    into.forEach((e, k) => (naturalIn[e] = centre[v] + portOffset(k, into.length, nodeH)));
+  }
+  const nextY = (e) => (afterSrc(e) < n ? naturalIn[e] : centre[afterSrc(e)]);
+  const previousY = (e) => (beforeDst(e) < n ? naturalOut[e] : centre[beforeDst(e)]);
+  for (let v = 0; v < n; v++) {
+    if (leaving[v].length) spread(leaving[v], portOut, nextY, centre[v]);
+    if (entering[v].length) spread(entering[v], portIn, previousY, centre[v]);
   }
   // The y of edge i at vertex k of its chain: at a port for its ends, else the placeholder's.
   const yAt = (i, k) => {
@@ -108,50 +123,18 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     points[at++] = x1;
     points[at++] = y1;
   };
-  // Where a long edge may pass each of its placeholders' layers: up to a box's gap from the
-  // boxes beside it, and up to nearly halfway to the lines beside it (each line its own lane,
-  // so two never run along each other).
-  const lo = new Float64Array(g.total);
-  const hi = new Float64Array(g.total);
-  for (const layer of layers) {
-    for (let k = 0; k < layer.length; k++) {
-      const v = layer[k];
-      if (v < n) continue;
-      const room = (w) => (w < n ? nodeH / 2 + SPACING.passGap : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
-      lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(layer[k - 1])) : -Infinity;
-      hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(layer[k + 1])) : Infinity;
-    }
-  }
-  // One edge's gates: where it enters and leaves each layer it passes (a stub's length before
-  // and after the boxes, so a steep line clears their corners), each with its window; the last
-  // gate is the stub's start at its dst.
-  const gx = [];
-  const glo = [];
-  const ghi = [];
+  // A stub's length: up to a quarter of the gap after the edge's src.
+  const stubOf = (i) => Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - (left[nodeLayer[src[i]]] + nodeW)) / 4);
+  // Each edge's run between its stubs, through the layers it passes (line-runs.js).
+  const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf);
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
     lineStart[i] = at;
-    const length = chainStart[i + 1] - chainStart[i];
-    const x0 = left[nodeLayer[src[i]]] + nodeW;
-    const x1 = left[nodeLayer[dst[i]]];
-    const y0 = yAt(i, 0);
-    const y1 = yAt(i, length - 1);
-    gx.length = glo.length = ghi.length = 0;
-    const stub = Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - x0) / 4);
-    for (let k = 1; k + 1 < length; k++) {
-      const v = chainItems[chainStart[i] + k];
-      gx.push(left[layerOf[v]] - stub, left[layerOf[v]] + nodeW + stub);
-      glo.push(lo[v], lo[v]);
-      ghi.push(hi[v], hi[v]);
-    }
-    gx.push(x1 - stub);
-    glo.push(y1);
-    ghi.push(y1);
-    put(x0, y0);
-    put(x0 + stub, y0);
-    funnel(x0 + stub, y0, gx, glo, ghi, put);
-    put(x1, y1);
+    const line = lines[i];
+    put(left[nodeLayer[src[i]]] + nodeW, line[1]);
+    for (let k = 0; k < line.length; k += 2) put(line[k], line[k + 1]);
+    put(left[nodeLayer[dst[i]]], yAt(i, chainStart[i + 1] - chainStart[i] - 1));
     if (reversed[i]) {
       // Drawn from "from" to "to", so the arrow head stays at the dependency.
       for (let a = lineStart[i], b = at - 2; a < b; a += 2, b -= 2) {
@@ -166,50 +149,4 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   }
   lineStart[E] = at;
   return { x, y, points, lineStart, width: left[layerCount - 1] + nodeW, height: bottomY };
-}
-
-/**
- * The shortest line from (ax, ay) through vertical gates (gx[j], from glo[j] to ghi[j]), at
- * growing x, to the last one (a point): a funnel of the slopes every gate so far allows, and
- * where a gate falls outside it, a bend at the corner that closed it. Each point is given to
- * put(x, y), the last gate's too.
- */
-export function funnel(ax, ay, gx, glo, ghi, put) {
-  const count = gx.length;
-  let k = 0;
-  while (k < count) {
-    let low = -Infinity;
-    let high = Infinity;
-    let jLow = -1;
-    let jHigh = -1;
-    let bend = -1;
-    for (let j = k; j < count; j++) {
-      const dx = gx[j] - ax;
-      const sLo = (glo[j] - ay) / dx;
-      const sHi = (ghi[j] - ay) / dx;
-      if (sLo > high) {
-        bend = jHigh;
-        ay = ghi[jHigh];
-        break;
-      }
-      if (sHi < low) {
-        bend = jLow;
-        ay = glo[jLow];
-        break;
-      }
-      if (sLo >= low) {
-        low = sLo;
-        jLow = j;
-      }
-      if (sHi <= high) {
-        high = sHi;
-        jHigh = j;
-      }
-    }
-    if (bend < 0) break;
-    ax = gx[bend];
-    put(ax, ay);
-    k = bend + 1;
-  }
-  put(gx[count - 1], glo[count - 1]);
 }
