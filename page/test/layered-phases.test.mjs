@@ -10,6 +10,7 @@ import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers
 import { orderLayers } from '../src/layered/order.js';
 import { placeVertices } from '../src/layered/placement.js';
 import { funnel } from '../src/layered/routing.js';
+import { shortestSpans } from '../src/layered/spans.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
 
 const W = 190;
@@ -162,6 +163,51 @@ test('no crossings where an order without them exists', () => {
     const m = measureDrawing(layeredLayout({ n: c.n, edges: c.edges, nodeW: W, nodeH: H }), c.n, W, H);
     assert.equal(m.crossings, 0, c.name);
     assert.equal(m.grazing, 0, c.name);
+  }
+});
+
+/** A small generator of numbers in [0, 1) from a seed, so the cases are the same each run. */
+function random(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s / 2 ** 32;
+  };
+}
+
+test('the global solve of the placement reaches the least weighted sum on small systems, checked against every whole answer', () => {
+  // Four values, a chain that joins them and random extra edges, each edge's least length
+  // taken from a hidden answer so the system has one; the least sum of weight times span is
+  // whole (the constraints are differences) and near the hidden answer, so a search of every
+  // whole answer within 15 of value 0 finds it.
+  for (let seed = 1; seed <= 40; seed++) {
+    const next = random(seed);
+    const count = 4;
+    const hidden = Array.from({ length: count }, () => Math.floor(next() * 9) - 4);
+    const pairs = [[0, 1], [1, 2], [2, 3]];
+    for (let k = 0; k < 4; k++) pairs.push([Math.floor(next() * count), Math.floor(next() * count)]);
+    const edges = pairs.filter(([a, b]) => a !== b).map(([a, b]) => ({ a, b, least: hidden[b] - hidden[a] - Math.floor(next() * 3), w: Math.floor(next() * 3) }));
+    const sum = (r) => edges.reduce((t, e) => t + e.w * (r[e.b] - r[e.a]), 0);
+    const fits = (r) => edges.every((e) => r[e.b] - r[e.a] >= e.least);
+    let best = Infinity;
+    const r = [0, 0, 0, 0];
+    for (r[1] = -15; r[1] <= 15; r[1]++) for (r[2] = -15; r[2] <= 15; r[2]++) for (r[3] = -15; r[3] <= 15; r[3]++) if (fits(r)) best = Math.min(best, sum(r));
+    const rank = Float64Array.from(hidden);
+    shortestSpans(count, i32(edges.map((e) => e.a)), i32(edges.map((e) => e.b)), Float64Array.from(edges, (e) => e.least), Float64Array.from(edges, (e) => e.w), rank, 1000);
+    assert.ok(fits(rank), `seed ${seed}: every least length kept`);
+    assert.equal(sum(rank), best, `seed ${seed}: the least sum`);
+  }
+});
+
+test('real dependency graphs: long edges run straighter and edges are shorter than with places from medians alone', () => {
+  // Interior bends (turns but those at the stubs) and total edge length. Before the global
+  // solve of the places: express 155 and 48,917, gulp 111 and 59,285, karma 203 and 118,353.
+  for (const [name, bends, length] of [['npm-express', 125, 48500], ['npm-gulp', 95, 56000], ['npm-karma', 160, 108000]]) {
+    const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+    const n = data.nodes.length;
+    const m = measureDrawing(layeredLayout({ n, edges: data.edges, nodeW: W, nodeH: H }), n, W, H);
+    assert.ok(m.interiorBends <= bends, `${name}: ${m.interiorBends} interior bends`);
+    assert.ok(m.length <= length, `${name}: length ${Math.round(m.length)}`);
   }
 });
 

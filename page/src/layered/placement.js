@@ -6,12 +6,16 @@
 // with what it depends on where its neighbours let it. Then each column is kept compact (no
 // more than ROOM spare between two boxes), a round of least squares draws each layer back
 // towards its neighbours, and each long edge's placeholders go on one line where there is room.
+// Last, on groups that are not too large, a global solve from those places: the least weighted
+// sum of the links' heights (port to port), which straightens long edges and shortens edges
+// together where the medians' local steps leave small stairs (straight-places.js).
 import { SPACING } from './spacing.js';
 import { identity } from './graph.js';
 import { placeInOrder } from './in-order.js';
+import { solveStraight, worthSolving } from './straight-places.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
-const ROOM = 34;
+const ROOM = SPACING.columnRoom;
 const SETTLE_ROUNDS = 1;
 
 /**
@@ -66,6 +70,7 @@ export function placeVertices(g, layers, nodeH) {
     for (let i = layers.length - 2; i >= 0; i--) settle(layers[i], down, up);
   }
   straighten(g, layers, centre, separation);
+  if (worthSolving(n, total)) solveStraight(g, layers, centre, separation, nodeH);
   return top(centre, size, total);
 }
 

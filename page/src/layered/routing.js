@@ -8,6 +8,7 @@
 // gap apart.
 import { SPACING } from './spacing.js';
 import { placeInOrder } from './in-order.js';
+import { portOffset, portReach, portStep } from './ports.js';
 
 // Between the lanes of two long edges passing one layer side by side.
 const LANE_MARGIN = 2;
@@ -29,11 +30,10 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const portIn = new Float64Array(E); // y where edge i enters its dst
   // Each port as near the y its edge heads for as the order, the least step between ports and
   // the box's side allow: an edge level with the next point of its line leaves level.
-  const reach = nodeH / 2 - 6;
+  const reach = portReach(nodeH);
   const spread = (list, at, yOf, centreY) => {
-    list.sort((a, b) => yOf(a) - yOf(b) || a - b);
     const m = list.length;
-    const step = m > 1 ? Math.min(SPACING.portStep, (2 * reach) / (m - 1)) : 0;
+    const step = portStep(m, nodeH);
     const wanted = new Float64Array(m);
     const offset = new Float64Array(m);
     const top = centreY - reach;
@@ -54,9 +54,24 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // The vertex next to each end of edge i: after its src, before its dst.
   const afterSrc = (i) => chainItems[chainStart[i] + 1];
   const beforeDst = (i) => chainItems[chainStart[i + 1] - 2];
+  // Each side's ports in the order of the other ends; where a port would sit with its row
+  // centred on the side (the placement aimed the lines there), so a line between two boxes
+  // heads for the other box's port, not its middle.
+  const naturalOut = new Float64Array(E);
+  const naturalIn = new Float64Array(E);
   for (let v = 0; v < n; v++) {
-    if (leaving[v].length) spread(leaving[v], portOut, (e) => centre[afterSrc(e)], centre[v]);
-    if (entering[v].length) spread(entering[v], portIn, (e) => centre[beforeDst(e)], centre[v]);
+    const out = leaving[v];
+    const into = entering[v];
+    out.sort((a, b) => centre[afterSrc(a)] - centre[afterSrc(b)] || a - b);
+    into.sort((a, b) => centre[beforeDst(a)] - centre[beforeDst(b)] || a - b);
+    out.forEach((e, k) => (naturalOut[e] = centre[v] + portOffset(k, out.length, nodeH)));
+    into.forEach((e, k) => (naturalIn[e] = centre[v] + portOffset(k, into.length, nodeH)));
+  }
+  const nextY = (e) => (afterSrc(e) < n ? naturalIn[e] : centre[afterSrc(e)]);
+  const previousY = (e) => (beforeDst(e) < n ? naturalOut[e] : centre[beforeDst(e)]);
+  for (let v = 0; v < n; v++) {
+    if (leaving[v].length) spread(leaving[v], portOut, nextY, centre[v]);
+    if (entering[v].length) spread(entering[v], portIn, previousY, centre[v]);
   }
   // The y of edge i at vertex k of its chain: at a port for its ends, else the placeholder's.
   const yAt = (i, k) => {

@@ -7,4 +7,5 @@ export const SPACING = {
   groupGap: 40, // between two connected groups
   stub: 10, // the level run of an edge next to its box
   portStep: 12, // the most room between two ports on one side of a box
+  columnRoom: 34, // the most free room between two boxes of a column beyond their gaps (as a rule)
 };

@@ -1,0 +1,155 @@
+// The last step of the placement, on groups that are not too large: the places along the
+// layers with the least weighted sum of the links' heights, from port to port, under the
+// layers' orders and gaps and a bound on the free room in a column. Network simplex
+// (spans.js) on the auxiliary graph of Gansner, Koutsofios, North and Vo. The medians' places
+// (placement.js) straighten each layer only towards its neighbours and leave long edges in
+// small stairs; this weighs every link at once, so long edges run straight and edges short.
+import { SPACING } from './spacing.js';
+import { shortestSpans } from './spans.js';
+import { portOffset } from './ports.js';
+
+const ROOM = SPACING.columnRoom;
+// The weight of a link between two layers in the global solve: a long edge's inner links
+// count most, so it runs straight, then those that touch one placeholder.
+const LINK_WEIGHT = [1, 2, 8];
+// The pull of each node towards its place before the solve.
+const ANCHOR_WEIGHT = 1;
+// Up to this many vertices (nodes and placeholders) the global solve runs, for at most
+// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before). Larger drawings keep
+// the medians' places; a cut short solve is only less straight.
+const SOLVE_LIMIT = 1000;
+const SOLVE_ROUNDS = 2;
+// Where fewer long edges pass than this many placeholders a node, the medians' places are
+// kept: there are few stairs to take out, and the solve would cost more than the rest.
+const FEW_LINES = 0.15;
+const MOST_ROOM = 100;
+const ROOM_PER_LINE = 160;
+
+/** Whether the global solve runs on a group of n nodes and total vertices. */
+export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FEW_LINES * n;
+
+/**
+ * The places with the least weighted sum of the links' heights (a long edge's inner links the
+ * heaviest), keeping each layer's order and gaps and each column compact (no more than
+ * roomFor() spare between two boxes): network simplex on the auxiliary graph of Gansner et al., a
+ * vertex for each link that sits at or above both its ends, so the sum is of |y(a) - y(b)|.
+ * Started from the medians' places, which already keep every bound but the room.
+ */
+export function solveStraight(g, layers, centre, separation, nodeH) {
+  const { n, total, E, chainStart, chainItems } = g;
+  const links = chainStart[E] - E;
+  const tail = [];
+  const head = [];
+  const minlen = [];
+  const weight = [];
+  const edge = (a, b, least, w) => {
+    tail.push(a);
+    head.push(b);
+    minlen.push(least);
+    weight.push(w);
+  };
+  // One more vertex stands for the places above, and one for each node ties it to its place
+  // there: a light pull that settles ties as before, so a small change to the graph moves little.
+  const anchor = total + links;
+  const count = anchor + 1 + n;
+  const rank = new Float64Array(count);
+  // Half units: every separation and port step is a whole or half unit, so the sums stay exact.
+  for (let v = 0; v < total; v++) rank[v] = Math.round(2 * centre[v]) / 2;
+  const room = roomFor(n, total);
+  for (const layer of layers) {
+    let box = -1;
+    let sinceBox = 0;
+    for (let i = 0; i < layer.length; i++) {
+      const v = layer[i];
+      if (i > 0) {
+        const gap = separation(layer[i - 1], v);
+        edge(layer[i - 1], v, gap, 0);
+        sinceBox += gap;
+      }
+      if (v >= n) continue;
+      if (box >= 0) edge(v, box, -(sinceBox + room), 0);
+      box = v;
+      sinceBox = 0;
+    }
+  }
+  // The links, each with the ports it joins: a link's height is from port to port, so a line
+  // can leave a box level even where the box has many ports.
+  const linkA = new Int32Array(links);
+  const linkB = new Int32Array(links);
+  const linkEdge = new Int32Array(links);
+  let k = 0;
+  for (let e = 0; e < E; e++) {
+    for (let c = chainStart[e]; c + 1 < chainStart[e + 1]; c++, k++) {
+      linkA[k] = chainItems[c];
+      linkB[k] = chainItems[c + 1];
+      linkEdge[k] = e;
+    }
+  }
+  const pos = new Int32Array(total);
+  for (const layer of layers) layer.forEach((v, i) => (pos[v] = i));
+  const offA = sideOffsets(n, linkA, linkB, linkEdge, pos, nodeH);
+  const offB = sideOffsets(n, linkB, linkA, linkEdge, pos, nodeH);
+  for (k = 0; k < links; k++) {
+    const a = linkA[k];
+    const b = linkB[k];
+    const z = total + k;
+    const w = LINK_WEIGHT[(a >= n) + (b >= n)];
+    edge(z, a, -offA[k], w);
+    edge(z, b, -offB[k], w);
+    rank[z] = Math.min(rank[a] + offA[k], rank[b] + offB[k]);
+  }
+  for (let v = 0; v < n; v++) {
+    const z = anchor + 1 + v;
+    edge(z, v, 0, ANCHOR_WEIGHT);
+    edge(z, anchor, -rank[v], ANCHOR_WEIGHT);
+    rank[z] = rank[v];
+  }
+  const T = Int32Array.from(tail);
+  const H = Int32Array.from(head);
+  const M = Float64Array.from(minlen);
+  feasible(T, H, M, rank);
+  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, SOLVE_ROUNDS * count, anchor);
+  for (let v = 0; v < total; v++) centre[v] = rank[v];
+}
+
+/**
+ * The port of each link at its `near` end, from the middle of that box's side (0 at a
+ * placeholder), in half units: the side's links in the order of their far ends, as the routing
+ * puts them.
+ */
+function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
+  const links = near.length;
+  const offsets = new Float64Array(links);
+  const bySide = Array.from({ length: n }, () => []);
+  for (let k = 0; k < links; k++) if (near[k] < n) bySide[near[k]].push(k);
+  for (const side of bySide) {
+    if (side.length < 2) continue;
+    side.sort((a, b) => pos[far[a]] - pos[far[b]] || linkEdge[a] - linkEdge[b]);
+    side.forEach((k, i) => (offsets[k] = Math.round(2 * portOffset(i, side.length, nodeH)) / 2));
+  }
+  return offsets;
+}
+
+/**
+ * The most spare room between two boxes of a column in the global solve: ROOM where most
+ * edges are short, more where many long edges pass the layers (placeholders per node), up to
+ * MOST_ROOM, so their lines can run straight where a column has to open for them.
+ */
+function roomFor(n, total) {
+  return Math.min(MOST_ROOM, ROOM + Math.round(ROOM_PER_LINE * Math.max(0, (total - n) / n - FEW_LINES)));
+}
+
+/** Raises values until every edge keeps its least length (rounding may break a bound by a half). */
+function feasible(tail, head, minlen, rank) {
+  for (let pass = 0; pass < tail.length; pass++) {
+    let changed = false;
+    for (let e = 0; e < tail.length; e++) {
+      const want = rank[tail[e]] + minlen[e];
+      if (rank[head[e]] < want) {
+        rank[head[e]] = want;
+        changed = true;
+      }
+    }
+    if (!changed) return;
+  }
+}
