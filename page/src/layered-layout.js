@@ -42,7 +42,7 @@ function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes, previous) {
   const { layer, layerCount } = assignLayers(n, src, dst);
   const g = splitLongEdges(n, src, dst, layer, layerCount);
   const { layers } = orderLayers(g, drawingNodes, previous);
-  const centre = placeVertices(g, layers, nodeH);
+  const centre = placeVertices(g, layers, nodeH, previous && previous.y);
   return routeEdges(g, layers, centre, reversed, nodeW, nodeH);
 }
 
