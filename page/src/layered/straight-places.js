@@ -110,6 +110,10 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
     edge(z, anchor, -at, w);
     rank[z] = Math.min(rank[v], rank[anchor] + at);
   }
+  // A changed graph grows down: nothing goes above the drawing's top there, as the drawing
+  // would move down under every box that stays.
+  const top = held ? heldTop(held, n, nodeH) : 0;
+  if (held) for (let v = 0; v < total; v++) edge(anchor, v, top + (v < n ? nodeH / 2 : 0), 0);
   const T = Int32Array.from(tail);
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
@@ -124,6 +128,13 @@ function frameShift(rank, held, n) {
   for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) moves.push(rank[v] - Math.round(2 * held[v]) / 2);
   moves.sort((a, b) => a - b);
   return moves.length ? moves[moves.length >> 1] : 0;
+}
+
+/** The top of the highest box of the drawing the user has (held: the boxes' centres). */
+function heldTop(held, n, nodeH) {
+  let top = Infinity;
+  for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) top = Math.min(top, Math.round(2 * held[v]) / 2 - nodeH / 2);
+  return top;
 }
 
 /**
