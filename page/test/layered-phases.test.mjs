@@ -378,6 +378,25 @@ test('laid out from the drawing the user has, a graph without one node moves few
   }
 });
 
+test('laid out from the drawing the user has, a graph with one node more grows down and moves only part of it', () => {
+  // The new node takes room in its column; when that pushed a box above the drawing's top, the
+  // whole drawing moved down a slot under the user: gulp 127 of 143, express 60 of 67, eslint
+  // 73 of 75 boxes moved.
+  for (const [name, added] of [['npm-gulp', 72], ['npm-express', 51], ['npm-eslint', 57]]) {
+    const { n, edges, names } = realGraph(name);
+    const index = (v) => (v < added ? v : v - 1);
+    const fewer = edges.filter(([a, b]) => a !== added && b !== added).map(([a, b]) => [index(a), index(b)]);
+    const keys = names.filter((_, v) => v !== added);
+    const before = layeredLayout({ n: n - 1, edges: fewer, nodeW: W, nodeH: H });
+    const after = layeredLayout({ n, edges, nodeW: W, nodeH: H, previous: previousDrawing(before, keys, names, edges) });
+    let moved = 0;
+    for (let v = 0; v < n; v++) {
+      if (v !== added && Math.hypot(after.x[v] - before.x[index(v)], after.y[v] - before.y[index(v)]) > H) moved++;
+    }
+    assert.ok(moved <= 0.4 * (n - 1), `${name} with ${names[added]}: ${moved} of ${n - 1} boxes moved`);
+  }
+});
+
 test('a previous drawing far worse than a new search is not kept: the drawing is the one from scratch', () => {
   for (const name of ['npm-gulp', 'npm-express', 'npm-webpack']) {
     const { n, edges, names } = realGraph(name);
