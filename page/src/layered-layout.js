@@ -28,13 +28,14 @@ import { placeVertices } from './layered/placement.js';
 import { routeEdges } from './layered/routing.js';
 import { pack, joinGroups } from './layered/packing.js';
 import { SPACING } from './layered/spacing.js';
-import { groupPrevious } from './layered/previous.js';
+import { groupPrevious, heldHeights, cornerRoom, moved } from './layered/previous.js';
 
 export { SPACING, SEEDED_MOST };
 
 /**
  * One connected group with at least one edge, from its own origin; drawingNodes: the whole
- * drawing's; previous: its nodes' places in the drawing the user has, or null.
+ * drawing's; previous: its nodes' places in the drawing the user has, or null. `held` says
+ * whether the boxes kept their heights there.
  */
 function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes, previous) {
   const reversed = backEdges(n, from, to);
@@ -42,20 +43,33 @@ function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes, previous) {
   const { layer, layerCount } = assignLayers(n, src, dst);
   const g = splitLongEdges(n, src, dst, layer, layerCount);
   const { layers } = orderLayers(g, drawingNodes, previous);
-  const centre = placeVertices(g, layers, nodeH);
-  return routeEdges(g, layers, centre, reversed, nodeW, nodeH);
+  const held = previous && heldHeights(layers, previous, n);
+  const centre = placeVertices(g, layers, nodeH, held);
+  return { ...routeEdges(g, layers, centre, reversed, nodeW, nodeH), held: Boolean(held) };
 }
 
 export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
   const { from, to, given } = cleanEdges(n, edges);
   const groups = connectedGroups(n, from, to);
+  const befores = [];
   const drawings = groups.members.map((nodes, g) => {
     if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groups.edgesOf[g];
     const local = (v) => groups.local[v];
     const before = groupPrevious(previous, nodes, list.map((e) => given[e]), nodeW, nodeH);
-    return layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH, n, before);
+    const d = layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH, n, before);
+    if (d.held) befores[g] = before;
+    return d;
   });
-  const packed = pack(drawings.map((d) => ({ w: d.width, h: d.height })), SPACING.groupGap);
+  const packOf = () => pack(drawings.map((d) => ({ w: d.width, h: d.height })), SPACING.groupGap);
+  let packed = packOf();
+  // The group in the drawing's top left corner keeps its boxes where they were when the box at
+  // its top or its first layer went, with room left above or before it: larger, it stays there.
+  const first = packed.at.findIndex((c, k) => k % 2 === 0 && c === 0 && packed.at[k + 1] === 0) / 2;
+  const room = befores[first] ? cornerRoom(drawings[first], befores[first], nodeW, nodeH, SPACING.padding) : null;
+  if (room && room.dx + room.dy > 0) {
+    drawings[first] = moved(drawings[first], room.dx, room.dy);
+    packed = packOf();
+  }
   return joinGroups(n, from, to, groups, drawings, packed, SPACING.padding);
 }

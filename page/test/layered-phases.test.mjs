@@ -355,17 +355,75 @@ function turnedPairs(before, after, names, afterNames) {
   return turned;
 }
 
+/**
+ * A real graph's drawing, and the drawing of the graph without node `drop` (a number, or 'top':
+ * the box at the top) laid out from it, as the page lays out a changed status.
+ */
+function seededWithout(name, drop) {
+  const { n, edges, names } = realGraph(name);
+  const before = layeredLayout({ n, edges, nodeW: W, nodeH: H });
+  const gone = drop === 'top' ? before.y.indexOf(Math.min(...before.y)) : drop;
+  const index = (v) => (v < gone ? v : v - 1);
+  const fewer = edges.filter(([a, b]) => a !== gone && b !== gone).map(([a, b]) => [index(a), index(b)]);
+  const keys = names.filter((_, v) => v !== gone);
+  const after = layeredLayout({ n: n - 1, edges: fewer, nodeW: W, nodeH: H, previous: previousDrawing(before, names, keys, fewer) });
+  return { n, names, keys, before, after, gone, index };
+}
+
 test('laid out from the drawing the user has, a graph without one node keeps the others in their order', () => {
   // Laid out from scratch, these graphs without that node turn 10, 150, 36 and 1,145 pairs of
   // boxes of a column round.
   for (const [name, drop] of [['npm-express', 17], ['npm-express', 41], ['npm-webpack', 16], ['npm-gulp', 51]]) {
-    const { n, edges, names } = realGraph(name);
-    const before = layeredLayout({ n, edges, nodeW: W, nodeH: H });
-    const index = (v) => (v < drop ? v : v - 1);
-    const fewer = edges.filter(([a, b]) => a !== drop && b !== drop).map(([a, b]) => [index(a), index(b)]);
-    const keys = names.filter((_, v) => v !== drop);
-    const after = layeredLayout({ n: n - 1, edges: fewer, nodeW: W, nodeH: H, previous: previousDrawing(before, names, keys, fewer) });
+    const { names, keys, before, after } = seededWithout(name, drop);
     assert.deepEqual(turnedPairs(before, after, names, keys), [], `${name} without ${names[drop]}`);
+  }
+});
+
+test('laid out from the drawing the user has, a graph without one node moves few of the other boxes', () => {
+  // With the order kept but the places found anew, the columns closed up round the gap: of the
+  // other boxes, karma moved 133 (node 118), express 13 (node 17), eslint 50 (node 57) and gulp
+  // 37 (node 72) by more than a box's height; without their top box, 112, 66 and 134, the
+  // whole drawing a slot up. The drawing stays as clean as one from scratch,
+  // with no crossing more.
+  const cases = [
+    ['npm-karma', 118],
+    ['npm-karma', 'top'],
+    ['npm-express', 17],
+    ['npm-express', 'top'],
+    ['npm-eslint', 57],
+    ['npm-gulp', 72],
+    ['npm-gulp', 'top'],
+  ];
+  for (const [name, drop] of cases) {
+    const { n, names, before, after, gone, index } = seededWithout(name, drop);
+    let moved = 0;
+    for (let v = 0; v < n; v++) {
+      if (v !== gone && Math.hypot(after.x[index(v)] - before.x[v], after.y[index(v)] - before.y[v]) > H) moved++;
+    }
+    const label = `${name} without ${names[gone]}`;
+    assert.ok(moved <= 0.06 * (n - 1), `${label}: ${moved} of ${n - 1} boxes moved`);
+    const m = measureDrawing(after, n - 1, W, H);
+    assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads, m.groupCrossings, m.groupOverlaps], [0, 0, 0, 0, 0], label);
+    assert.ok(m.crossings <= measureDrawing(before, n, W, H).crossings, `${label}: no crossing more than with it`);
+  }
+});
+
+test('laid out from the drawing the user has, a graph with one node more grows down and moves only part of it', () => {
+  // The new node takes room in its column; when that pushed a box above the drawing's top, the
+  // whole drawing moved down a slot under the user: gulp 127 of 143, express 60 of 67, eslint
+  // 73 of 75 boxes moved.
+  for (const [name, added] of [['npm-gulp', 72], ['npm-express', 51], ['npm-eslint', 57]]) {
+    const { n, edges, names } = realGraph(name);
+    const index = (v) => (v < added ? v : v - 1);
+    const fewer = edges.filter(([a, b]) => a !== added && b !== added).map(([a, b]) => [index(a), index(b)]);
+    const keys = names.filter((_, v) => v !== added);
+    const before = layeredLayout({ n: n - 1, edges: fewer, nodeW: W, nodeH: H });
+    const after = layeredLayout({ n, edges, nodeW: W, nodeH: H, previous: previousDrawing(before, keys, names, edges) });
+    let moved = 0;
+    for (let v = 0; v < n; v++) {
+      if (v !== added && Math.hypot(after.x[v] - before.x[index(v)], after.y[v] - before.y[index(v)]) > H) moved++;
+    }
+    assert.ok(moved <= 0.4 * (n - 1), `${name} with ${names[added]}: ${moved} of ${n - 1} boxes moved`);
   }
 });
 

@@ -12,7 +12,7 @@
 import { SPACING } from './spacing.js';
 import { identity } from './graph.js';
 import { placeInOrder } from './in-order.js';
-import { solveStraight, worthSolving } from './straight-places.js';
+import { solveStraight, worthSolving, SOLVE_LIMIT } from './straight-places.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
 const ROOM = SPACING.columnRoom;
@@ -20,9 +20,10 @@ const SETTLE_ROUNDS = 1;
 
 /**
  * Centre of every vertex along its layer, from 0 down. g: the layered graph (layers.js),
- * layers: the order of each layer (order.js), nodeH: a box's height (placeholders have none).
+ * layers: the order of each layer (order.js), nodeH: a box's height (placeholders have none),
+ * held: where each node's centre was in the drawing the user has (NaN for a new one), or null.
  */
-export function placeVertices(g, layers, nodeH) {
+export function placeVertices(g, layers, nodeH, held = null) {
   const { n, total, up, down } = g;
   const size = (v) => (v < n ? nodeH : 0);
   // The least distance between the centres of a and b, neighbours in one layer.
@@ -70,7 +71,8 @@ export function placeVertices(g, layers, nodeH) {
     for (let i = layers.length - 2; i >= 0; i--) settle(layers[i], down, up);
   }
   straighten(g, layers, centre, separation);
-  if (worthSolving(n, total)) solveStraight(g, layers, centre, separation, nodeH);
+  // A changed graph always takes the solve, its boxes held to where they were.
+  if (held ? total <= SOLVE_LIMIT : worthSolving(n, total)) solveStraight(g, layers, centre, separation, nodeH, held);
   return top(centre, size, total);
 }
 

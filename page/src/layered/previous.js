@@ -85,3 +85,60 @@ export function heightAt(points, from, to, x) {
   }
   return NaN;
 }
+
+// The share of neighbouring boxes of a layer whose order must be as it was before the
+// drawing the user has holds the boxes' heights: else the order came from a new search.
+const KEPT_ORDER = 0.8;
+
+/**
+ * Each node's height in the drawing the user has (prev.y), where the layers' order still
+ * follows it, else null: held to heights that the order turned round, boxes would be pushed
+ * far from where the medians put them for nothing.
+ */
+export function heldHeights(layers, prev, n) {
+  let pairs = 0;
+  let kept = 0;
+  for (const layer of layers) {
+    let last = -1;
+    for (const v of layer) {
+      if (v >= n || Number.isNaN(prev.y[v])) continue;
+      if (last >= 0) {
+        pairs++;
+        if (prev.y[last] <= prev.y[v]) kept++;
+      }
+      last = v;
+    }
+  }
+  return pairs === 0 || kept >= KEPT_ORDER * pairs ? prev.y : null;
+}
+
+/**
+ * How far right and down a group's drawing d goes so its kept boxes stay where they were in the
+ * drawing the user has (prev from groupPrevious, pad the drawing's margin): where the box at
+ * the top or the only one of the first layer went, all the others would move. The median of
+ * the kept boxes' moves, kept to [0, a quarter of the group's size]: only a group that sits in
+ * the drawing's top left corner, where it sat before, takes it, and never a wide empty band.
+ */
+export function cornerRoom(d, prev, nodeW, nodeH, pad) {
+  const dx = [];
+  const dy = [];
+  for (let v = 0; v < d.y.length; v++) {
+    if (Number.isNaN(prev.y[v])) continue;
+    dx.push(prev.x[v] - nodeW / 2 - pad - d.x[v]);
+    dy.push(prev.y[v] - nodeH / 2 - pad - d.y[v]);
+  }
+  const room = (moves, most) => {
+    if (!moves.length) return 0;
+    moves.sort((a, b) => a - b);
+    return Math.min(most, Math.max(0, moves[moves.length >> 1]));
+  };
+  return { dx: room(dx, d.width / 4), dy: room(dy, d.height / 4) };
+}
+
+/** The drawing d (one group's, from its own origin) moved right by dx and down by dy. */
+export function moved(d, dx, dy) {
+  const points = Float64Array.from(d.points, (p, k) => p + (k % 2 ? dy : dx));
+  const x = Float64Array.from(d.x, (h) => h + dx);
+  const y = Float64Array.from(d.y, (h) => h + dy);
+  return { ...d, x, y, points, width: d.width + dx, height: d.height + dy };
+}

@@ -12,12 +12,14 @@ const ROOM = SPACING.columnRoom;
 // The weight of a link between two layers in the global solve: a long edge's inner links
 // count most, so it runs straight, then those that touch one placeholder.
 const LINK_WEIGHT = [1, 2, 8];
-// The pull of each node towards its place before the solve.
+// The pull of each node towards its place before the solve, or, for a changed graph, towards
+// where it was in the drawing the user has: stronger, so boxes move only where links need it.
 const ANCHOR_WEIGHT = 1;
+const HELD_WEIGHT = 8;
 // Up to this many vertices (nodes and placeholders) the global solve runs, for at most
 // SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before). Larger drawings keep
 // the medians' places; a cut short solve is only less straight.
-const SOLVE_LIMIT = 1000;
+export const SOLVE_LIMIT = 1000;
 const SOLVE_ROUNDS = 2;
 // Where fewer long edges pass than this many placeholders a node, the medians' places are
 // kept: there are few stairs to take out, and the solve would cost more than the rest.
@@ -35,7 +37,7 @@ export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FE
  * vertex for each link that sits at or above both its ends, so the sum is of |y(a) - y(b)|.
  * Started from the medians' places, which already keep every bound but the room.
  */
-export function solveStraight(g, layers, centre, separation, nodeH) {
+export function solveStraight(g, layers, centre, separation, nodeH, held = null) {
   const { n, total, E, chainStart, chainItems } = g;
   const links = chainStart[E] - E;
   const tail = [];
@@ -98,18 +100,41 @@ export function solveStraight(g, layers, centre, separation, nodeH) {
     edge(z, b, -offB[k], w);
     rank[z] = Math.min(rank[a] + offA[k], rank[b] + offB[k]);
   }
+  if (held) rank[anchor] = frameShift(rank, held, n);
   for (let v = 0; v < n; v++) {
     const z = anchor + 1 + v;
-    edge(z, v, 0, ANCHOR_WEIGHT);
-    edge(z, anchor, -rank[v], ANCHOR_WEIGHT);
-    rank[z] = rank[v];
+    const kept = held && !Number.isNaN(held[v]);
+    const w = held ? (kept ? HELD_WEIGHT : 0) : ANCHOR_WEIGHT;
+    const at = kept ? Math.round(2 * held[v]) / 2 : rank[v];
+    edge(z, v, 0, w);
+    edge(z, anchor, -at, w);
+    rank[z] = Math.min(rank[v], rank[anchor] + at);
   }
+  // A changed graph grows down: nothing goes above the drawing's top there, as the drawing
+  // would move down under every box that stays.
+  const top = held ? heldTop(held, n, nodeH) : 0;
+  if (held) for (let v = 0; v < total; v++) edge(anchor, v, top + (v < n ? nodeH / 2 : 0), 0);
   const T = Int32Array.from(tail);
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
   feasible(T, H, M, rank);
   shortestSpans(count, T, H, M, Float64Array.from(weight), rank, SOLVE_ROUNDS * count, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
+}
+
+/** Where the drawing the user has starts in the medians' places: the median of the kept boxes' moves. */
+function frameShift(rank, held, n) {
+  const moves = [];
+  for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) moves.push(rank[v] - Math.round(2 * held[v]) / 2);
+  moves.sort((a, b) => a - b);
+  return moves.length ? moves[moves.length >> 1] : 0;
+}
+
+/** The top of the highest box of the drawing the user has (held: the boxes' centres). */
+function heldTop(held, n, nodeH) {
+  let top = Infinity;
+  for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) top = Math.min(top, Math.round(2 * held[v]) / 2 - nodeH / 2);
+  return top;
 }
 
 /**
