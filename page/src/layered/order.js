@@ -126,8 +126,20 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     for (let i = 0; i + 1 < layers.length; i++) c += crossingsBetween(layers[i], pos, down, tree, first, ends);
     return c;
   };
+  // Swaps and sifting read only a layer and its two neighbours: a layer where they found
+  // nothing to do is not searched again until one of the three changes. `changed` stamps when
+  // a layer last changed, `clean` when swaps (or sifting) last found nothing there, and
+  // `reordered` when a layer was placed anew (sorting, restoring, shuffling: any layer).
+  let stamp = 0;
+  let reordered = 0;
+  const changed = new Int32Array(layers.length);
+  const swapsClean = new Int32Array(layers.length).fill(-1);
+  const siftClean = new Int32Array(layers.length).fill(-1);
+  const unchangedSince = (i, at) =>
+    at > reordered && at > changed[i] && (i === 0 || at > changed[i - 1]) && (i + 1 === layers.length || at > changed[i + 1]);
   const place = (layer) => {
     for (let i = 0; i < layer.length; i++) pos[layer[i]] = i;
+    reordered = ++stamp;
   };
   const key = new Float64Array(total);
   const codes = new Float64Array(widest);
@@ -215,7 +227,9 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   // for at most `passes` passes; with `equal`, also pairs whose swap keeps their crossings on
   // the first pass, which can open the way for other swaps. Returns the crossings removed.
   const transpose = (i, passes = 4, equal = false) => {
+    if (!equal && unchangedSince(i, swapsClean[i])) return 0;
     const layer = layers[i];
+    let swapped = false;
     // The other layers stay as they are: their positions are read once.
     fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
     const [la, lb] = lo;
@@ -236,6 +250,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
           swap(lb, k);
           swap(ha, k);
           swap(hb, k);
+          swapped = true;
           if (after < before) {
             gain += before - after;
             improved = true;
@@ -243,6 +258,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
         }
       }
     }
+    if (swapped) changed[i] = ++stamp;
+    else if (!equal) swapsClean[i] = ++stamp;
     return gain;
   };
   // Moves each vertex of a layer, one at a time, to the place in its layer where it crosses the
@@ -252,7 +269,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   const sift = (i) => {
     const layer = layers[i];
     const m = layer.length;
-    if (m < 3) return 0;
+    if (m < 3 || unchangedSince(i, siftClean[i])) return 0;
     fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
     const [la, lb] = lo;
     const [ha, hb] = hi;
@@ -282,6 +299,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       for (const arr of [layer, la, lb, ha, hb]) moveTo(arr, k0, bestAt);
       for (let k = Math.min(k0, bestAt); k <= Math.max(k0, bestAt); k++) pos[layer[k]] = k;
     }
+    if (gain > 0) changed[i] = ++stamp;
+    else siftClean[i] = ++stamp;
     return gain;
   };
   let best = count();
