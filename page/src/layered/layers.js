@@ -277,8 +277,6 @@ function networkSimplex(n, src, dst, rank, rounds) {
 }
 
 /**
-
-/**
  * The layered graph with one link a layer: vertices are the nodes, then one placeholder per
  * layer that a long edge passes. Edge i's chain of vertices from src to dst is
  * chainItems[chainStart[i] .. chainStart[i+1]); up and down list each vertex's neighbours in
