@@ -1,5 +1,6 @@
 // Phase 3, order: the order of the vertices in each layer, with few crossings.
 import { previousOrder } from './previous.js';
+import { smoothedOrder } from './smoothing.js';
 
 /** Crossings between two neighbouring layers (accumulator tree, Barth, Jünger and Mutzel). */
 function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
@@ -106,6 +107,13 @@ const MEAN = 0;
 const MEDIAN = 1;
 const WEIGHTED = 2;
 const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
+// Groups too large to search further start the second way from the first way's best order
+// smoothed by this many rounds: the 300-node statuses end with 3 to 4 % fewer crossings than
+// from the first order (4,511 to 4,381 and 3,873 to 3,765), for no more work. Not the smaller
+// groups: there, where a search reaches deeper minima from the smoothed start (gulp 104
+// crossings to 51, puppeteer 32 to 27), a graph without one node ends in another of them, and
+// most of the picture moves (gulp without is-glob: 35 crossings, 81 of 143 boxes moved).
+const SMOOTH_ROUNDS = 100;
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
@@ -320,10 +328,12 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     return best;
   }
   sweepBoth(way);
-  // The second way where it is cheap: from the first order, and then from the best order found.
+  // The second way where it is cheap: from the first order (in larger groups, from the first
+  // way's best order smoothed over the graph instead, see smoothing.js), and then from the best
+  // order found.
   if (Math.floor(MEDIAN_WORK / total) >= MEDIAN_LEAST && drawingNodes <= MEDIAN_DRAWING) {
     const first = bestOrder;
-    restore(layers, start, place);
+    restore(layers, thorough ? start : smoothedOrder({ total, up, down }, first, SMOOTH_ROUNDS), place);
     medianRounds(way);
     restore(layers, first, place);
     medianRounds(way);
