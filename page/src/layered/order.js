@@ -35,23 +35,6 @@ function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
 }
 
 /**
- * Crossings that u before v makes with their neighbours on one side, given the sorted
- * positions of u's neighbours (vals[a0..a1)) and of v's (vals[b0..b1)): pairs of a neighbour
- * of u below one of v.
- */
-function pairCrossings(vals, a0, a1, b0, b1) {
-  if (a0 === a1 || b0 === b1) return 0;
-  let c = 0;
-  let i = a0;
-  for (let k = b0; k < b1; k++) {
-    const q = vals[k];
-    while (i < a1 && vals[i] <= q) i++;
-    c += a1 - i;
-  }
-  return c;
-}
-
-/**
  * How many more crossings u before v makes with their neighbours on one side than v before u,
  * given the sorted positions of u's neighbours (vals[a0..a1)) and of v's (vals[b0..b1)): pairs
  * of a neighbour of u below one of v, less pairs the other way round (one pass for both).
@@ -226,6 +209,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     }
     return at;
   };
+  // Whether the sorted lists vals[a0..a1) and vals[b0..b1) make no crossing in this order.
+  const apart = (a0, a1, b0, b1) => a0 === a1 || b0 === b1 || vals[a1 - 1] <= vals[b0];
   const swap = (arr, k) => {
     const t = arr[k];
     arr[k] = arr[k + 1];
@@ -247,10 +232,12 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     for (let pass = 0; improved && pass < passes; pass++) {
       improved = false;
       for (let k = 0; k + 1 < layer.length; k++) {
-        const before = pairCrossings(vals, la[k], ha[k], la[k + 1], ha[k + 1]) + pairCrossings(vals, lb[k], hb[k], lb[k + 1], hb[k + 1]);
-        if (before === 0) continue;
-        const after = pairCrossings(vals, la[k + 1], ha[k + 1], la[k], ha[k]) + pairCrossings(vals, lb[k + 1], hb[k + 1], lb[k], hb[k]);
-        if (after < before || (equal && pass === 0 && after === before)) {
+        // No crossing between the two (each side's neighbours of the first all above the
+        // second's): nothing to gain, read from the ends of the sorted lists alone.
+        if (apart(la[k], ha[k], la[k + 1], ha[k + 1]) && apart(lb[k], hb[k], lb[k + 1], hb[k + 1])) continue;
+        // Their crossings now less those after a swap, both sides in one pass each.
+        const gained = pairDifference(vals, la[k], ha[k], la[k + 1], ha[k + 1]) + pairDifference(vals, lb[k], hb[k], lb[k + 1], hb[k + 1]);
+        if (gained > 0 || (equal && pass === 0 && gained === 0)) {
           swap(layer, k);
           pos[layer[k]] = k;
           pos[layer[k + 1]] = k + 1;
@@ -259,8 +246,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
           swap(ha, k);
           swap(hb, k);
           swapped = true;
-          if (after < before) {
-            gain += before - after;
+          if (gained > 0) {
+            gain += gained;
             improved = true;
           }
         }

@@ -14,16 +14,23 @@
  * the order they had, so the result depends on the graph and on `order` alone.
  */
 export function smoothedOrder({ total, up, down }, order, rounds) {
+  // Each vertex's neighbours on both sides in one list, those above first.
+  const start = new Int32Array(total + 1);
+  for (let v = 0; v < total; v++) start[v + 1] = start[v] + up.start[v + 1] - up.start[v] + down.start[v + 1] - down.start[v];
+  const items = new Int32Array(start[total]);
+  for (let v = 0, at = 0; v < total; v++) {
+    for (let k = up.start[v]; k < up.start[v + 1]; k++) items[at++] = up.items[k];
+    for (let k = down.start[v]; k < down.start[v + 1]; k++) items[at++] = down.items[k];
+  }
   let value = new Float64Array(total);
   let next = new Float64Array(total);
   for (const layer of order) layer.forEach((v, i) => (value[v] = layer.length > 1 ? i / (layer.length - 1) - 0.5 : 0));
   for (let round = 0; round < rounds; round++) {
     let mean = 0;
     for (let v = 0; v < total; v++) {
+      const count = start[v + 1] - start[v];
       let sum = 0;
-      const count = up.start[v + 1] - up.start[v] + down.start[v + 1] - down.start[v];
-      for (let k = up.start[v]; k < up.start[v + 1]; k++) sum += value[up.items[k]];
-      for (let k = down.start[v]; k < down.start[v + 1]; k++) sum += value[down.items[k]];
+      for (let k = start[v]; k < start[v + 1]; k++) sum += value[items[k]];
       next[v] = count ? (value[v] + sum / count) / 2 : value[v];
       mean += next[v];
     }
@@ -35,7 +42,9 @@ export function smoothedOrder({ total, up, down }, order, rounds) {
     }
     size = Math.sqrt(size) || 1;
     for (let v = 0; v < total; v++) next[v] /= size;
-    [value, next] = [next, value];
+    const t = value;
+    value = next;
+    next = t;
   }
   return order.map((layer) => layer.slice().sort((a, b) => value[a] - value[b]));
 }
