@@ -205,6 +205,51 @@ function random(seed) {
   };
 }
 
+/**
+ * A layered graph built without crossings and numbered at random: `layers` layers of about
+ * `width` nodes, each joined to the next as a staircase (a walk from the top pair to the bottom
+ * pair, one or both sides a step down each time, every pair it visits an edge).
+ */
+function staircase(seed, layers, width) {
+  const next = random(seed);
+  const sizes = Array.from({ length: layers }, () => width - Math.floor(next() * 5));
+  const ids = [];
+  let n = 0;
+  for (const size of sizes) ids.push(Array.from({ length: size }, () => n++));
+  const number = Array.from({ length: n }, (_, i) => i);
+  for (let i = n - 1; i > 0; i--) {
+    const j = Math.floor(next() * (i + 1));
+    [number[i], number[j]] = [number[j], number[i]];
+  }
+  const edges = [];
+  for (let l = 0; l + 1 < layers; l++) {
+    let j = 0;
+    let k = 0;
+    edges.push([ids[l][0], ids[l + 1][0]]);
+    while (j < sizes[l] - 1 || k < sizes[l + 1] - 1) {
+      const r = next();
+      if (j < sizes[l] - 1 && (k === sizes[l + 1] - 1 || r < 0.33)) j++;
+      else if (k < sizes[l + 1] - 1 && (j === sizes[l] - 1 || r < 0.66)) k++;
+      else {
+        j++;
+        k++;
+      }
+      edges.push([ids[l][j], ids[l + 1][k]]);
+    }
+  }
+  return { n, edges: edges.map(([a, b]) => [number[a], number[b]]) };
+}
+
+test('a large graph with an order without crossings: the search from the smoothed start finds it', () => {
+  // 14 layers of up to 26 nodes, 474 edges: more than the further search takes, so the second
+  // way starts from the first way's order smoothed over the graph. From the first order, the
+  // rounds stop with 56 crossings.
+  const { n, edges } = staircase(25, 14, 26);
+  assert.ok(edges.length > 400, `${edges.length} edges`);
+  const m = measureDrawing(layeredLayout({ n, edges, nodeW: W, nodeH: H }), n, W, H);
+  assert.equal(m.crossings, 0);
+});
+
 test('the global solve of the placement reaches the least weighted sum on small systems, checked against every whole answer', () => {
   // Four values, a chain that joins them and random extra edges, each edge's least length
   // taken from a hidden answer so the system has one; the least sum of weight times span is

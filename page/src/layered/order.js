@@ -1,5 +1,6 @@
 // Phase 3, order: the order of the vertices in each layer, with few crossings.
 import { previousOrder } from './previous.js';
+import { smoothedOrder } from './smoothing.js';
 
 /** Crossings between two neighbouring layers (accumulator tree, Barth, Jünger and Mutzel). */
 function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
@@ -31,23 +32,6 @@ function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
     }
   }
   return crossings;
-}
-
-/**
- * Crossings that u before v makes with their neighbours on one side, given the sorted
- * positions of u's neighbours (vals[a0..a1)) and of v's (vals[b0..b1)): pairs of a neighbour
- * of u below one of v.
- */
-function pairCrossings(vals, a0, a1, b0, b1) {
-  if (a0 === a1 || b0 === b1) return 0;
-  let c = 0;
-  let i = a0;
-  for (let k = b0; k < b1; k++) {
-    const q = vals[k];
-    while (i < a1 && vals[i] <= q) i++;
-    c += a1 - i;
-  }
-  return c;
 }
 
 /**
@@ -106,6 +90,13 @@ const MEAN = 0;
 const MEDIAN = 1;
 const WEIGHTED = 2;
 const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
+// Groups too large to search further start the second way from the first way's best order
+// smoothed by this many rounds: the 300-node statuses end with 3 to 4 % fewer crossings than
+// from the first order (4,511 to 4,381 and 3,873 to 3,765), for no more work. Not the smaller
+// groups: there, where a search reaches deeper minima from the smoothed start (gulp 104
+// crossings to 51, puppeteer 32 to 27), a graph without one node ends in another of them, and
+// most of the picture moves (gulp without is-glob: 35 crossings, 81 of 143 boxes moved).
+const SMOOTH_ROUNDS = 100;
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
@@ -218,6 +209,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     }
     return at;
   };
+  // Whether the sorted lists vals[a0..a1) and vals[b0..b1) make no crossing in this order.
+  const apart = (a0, a1, b0, b1) => a0 === a1 || b0 === b1 || vals[a1 - 1] <= vals[b0];
   const swap = (arr, k) => {
     const t = arr[k];
     arr[k] = arr[k + 1];
@@ -239,10 +232,12 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     for (let pass = 0; improved && pass < passes; pass++) {
       improved = false;
       for (let k = 0; k + 1 < layer.length; k++) {
-        const before = pairCrossings(vals, la[k], ha[k], la[k + 1], ha[k + 1]) + pairCrossings(vals, lb[k], hb[k], lb[k + 1], hb[k + 1]);
-        if (before === 0) continue;
-        const after = pairCrossings(vals, la[k + 1], ha[k + 1], la[k], ha[k]) + pairCrossings(vals, lb[k + 1], hb[k + 1], lb[k], hb[k]);
-        if (after < before || (equal && pass === 0 && after === before)) {
+        // No crossing between the two (each side's neighbours of the first all above the
+        // second's): nothing to gain, read from the ends of the sorted lists alone.
+        if (apart(la[k], ha[k], la[k + 1], ha[k + 1]) && apart(lb[k], hb[k], lb[k + 1], hb[k + 1])) continue;
+        // Their crossings now less those after a swap, both sides in one pass each.
+        const gained = pairDifference(vals, la[k], ha[k], la[k + 1], ha[k + 1]) + pairDifference(vals, lb[k], hb[k], lb[k + 1], hb[k + 1]);
+        if (gained > 0 || (equal && pass === 0 && gained === 0)) {
           swap(layer, k);
           pos[layer[k]] = k;
           pos[layer[k + 1]] = k + 1;
@@ -251,8 +246,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
           swap(ha, k);
           swap(hb, k);
           swapped = true;
-          if (after < before) {
-            gain += before - after;
+          if (gained > 0) {
+            gain += gained;
             improved = true;
           }
         }
@@ -320,10 +315,12 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     return best;
   }
   sweepBoth(way);
-  // The second way where it is cheap: from the first order, and then from the best order found.
+  // The second way where it is cheap: from the first order (in larger groups, from the first
+  // way's best order smoothed over the graph instead, see smoothing.js), and then from the best
+  // order found.
   if (Math.floor(MEDIAN_WORK / total) >= MEDIAN_LEAST && drawingNodes <= MEDIAN_DRAWING) {
     const first = bestOrder;
-    restore(layers, start, place);
+    restore(layers, thorough ? start : smoothedOrder({ total, up, down }, first, SMOOTH_ROUNDS), place);
     medianRounds(way);
     restore(layers, first, place);
     medianRounds(way);
