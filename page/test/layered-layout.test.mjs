@@ -164,3 +164,56 @@ test('a fan-in of 600 lines into one box from far above and below: they stay apa
   const m = drawn(lay(2 * k + 1, edges), 2 * k + 1);
   assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads], [0, 0, 0]);
 });
+
+test('a hub\'s lines turn towards their other ends just off its side, clear of the box beside it, and end on a stub its arrow head fits', () => {
+  // Hub 0 with eight dependencies in the next column; box 9 stands below the hub in its column
+  // (it depends on the last of them), beside the hub's lines that fall.
+  const edges = [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [0, 7], [0, 8], [9, 8]];
+  const r = lay(10, edges);
+  assert.ok(r.y[9] > r.y[0], 'box 9 below the hub');
+  assert.deepEqual(['grazing', 'overlaps', 'sharedHeads', 'crossings'].map((k) => drawn(r, 10)[k]), [0, 0, 0, 0]);
+  let steep = 0;
+  for (let e = 0; e < 8; e++) {
+    const pts = polyline(r, e);
+    const [x0, y0] = pts[0];
+    assert.equal(x0, r.x[0] + W, `edge ${e} leaves from the hub's side`);
+    if (pts.length === 2) continue; // level all the way
+    steep++;
+    // Out of the box level, then the turn: within 5 units of the side (a comb of long stubs
+    // crowds the fan into the rest of the gap), and at least 4 off it, where a steep line is
+    // clear of the boxes beside the hub.
+    assert.equal(pts[1][1], y0, `edge ${e} leaves level`);
+    assert.ok(pts[1][0] - x0 >= 4 && pts[1][0] - x0 <= 5, `edge ${e} turns ${pts[1][0] - x0} units off the side`);
+    const [xa, ya] = pts[pts.length - 2];
+    const [xb, yb] = pts[pts.length - 1];
+    assert.ok(ya === yb && xb - xa >= 10, `edge ${e} ends on a level stub of ${xb - xa} for its arrow head`);
+  }
+  assert.ok(steep >= 6, `${steep} of the hub's lines turn`);
+});
+
+test('in cyclic graphs every line ends on a level run its arrow head fits, edges drawn backwards too', () => {
+  // The bench's chain of 20 with every other link both ways and three pairs on their own; a
+  // 3-cycle; a hub in a cycle with its dependencies (each depends back on the hub's caller).
+  const chain = [];
+  for (let i = 0; i + 1 < 20; i++) chain.push([i, i + 1]);
+  for (let i = 0; i + 1 < 20; i += 2) chain.push([i + 1, i]);
+  for (let p = 0; p < 3; p++) chain.push([20 + 2 * p, 21 + 2 * p], [21 + 2 * p, 20 + 2 * p]);
+  const hub = [[0, 1], ...[2, 3, 4, 5, 6, 7].flatMap((v) => [[1, v], [v, 0]])];
+  const cases = [
+    { name: 'two cycles', n: 26, edges: chain },
+    { name: 'three-cycle', n: 3, edges: [[0, 1], [1, 2], [2, 0]] },
+    { name: 'hub in a cycle', n: 8, edges: hub },
+  ];
+  for (const c of cases) {
+    const r = lay(c.n, c.edges);
+    let backwards = 0;
+    for (let e = 0; e < r.edgeFrom.length; e++) {
+      const pts = polyline(r, e);
+      const [xa, ya] = pts[pts.length - 2];
+      const [xb, yb] = pts[pts.length - 1];
+      if (xb < xa) backwards++;
+      assert.ok(ya === yb && Math.abs(xb - xa) >= SPACING.stub, `${c.name}: edge ${r.edgeFrom[e]}->${r.edgeTo[e]} ends on a level run of ${Math.abs(xb - xa)}${ya === yb ? '' : ' with a turn'}`);
+    }
+    assert.ok(backwards > 0, `${c.name}: some edge is drawn backwards`);
+  }
+});

@@ -2,7 +2,9 @@
 // it passes, at least a gap off their boxes and each line in its own lane between the lines
 // beside it (2 units short of halfway to them). A long edge's lane holds at its layer's middle
 // only, where the lines beside it let it, so a steep line turns once there and not at both
-// corners of a narrow lane.
+// corners of a narrow lane. A line leaves a box or a layer it passes by a short level run, just
+// clear of the boxes beside it, and enters by the full stub its arrow head needs: the lines of a
+// fan open across as much of the gap as they can.
 import { SPACING } from './spacing.js';
 
 // Between the lanes of two long edges passing one layer side by side.
@@ -15,9 +17,9 @@ const TURN_ONCE_LIMIT = 3000;
 /**
  * Each edge's run as [x, y, x, y, ...], from its first stub's end to its last stub's start.
  * left: each layer's x; yAt(i, k): edge i's y at vertex k of its chain (its ports at the ends);
- * stubOf(i): edge i's stub length.
+ * stubOf(i): edge i's stub into a box; leaveOf(i): its level run out of a box or a layer it passes.
  */
-export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
+export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf) {
   const { n, E, src, dst, nodeLayer, layerOf, chainStart, chainItems } = g;
   // Where a long edge may pass each of its placeholders' layers: up to a box's gap from the
   // boxes beside it, and up to nearly halfway to the lines beside it (each line its own lane,
@@ -61,6 +63,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
     const length = chainStart[i + 1] - chainStart[i];
     const x0 = left[nodeLayer[src[i]]] + nodeW;
     const stub = stubOf(i);
+    const leave = leaveOf(i);
     gx.length = glo.length = ghi.length = 0;
     const gate = (gateX, low, high) => {
       gx.push(gateX);
@@ -72,17 +75,17 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
       const l = left[layerOf[v]];
       if (lanes[v]) {
         gate(l - stub, lo[v], hi[v]);
-        gate(l + nodeW + stub, lo[v], hi[v]);
+        gate(l + nodeW + leave, lo[v], hi[v]);
       } else {
         gate(l - stub, boxLo[v], boxHi[v]);
         gate(l + nodeW / 2, lo[v], hi[v]);
-        gate(l + nodeW + stub, boxLo[v], boxHi[v]);
+        gate(l + nodeW + leave, boxLo[v], boxHi[v]);
       }
     }
     const y1 = yAt(i, length - 1);
     gate(left[nodeLayer[dst[i]]] - stub, y1, y1);
-    const line = [x0 + stub, yAt(i, 0)];
-    funnel(x0 + stub, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
+    const line = [x0 + leave, yAt(i, 0)];
+    funnel(x0 + leave, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
     lines[i] = line;
   };
   // The y of a line at x (within its run): the first point at or past x, by halving.
@@ -141,9 +144,9 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
       const b = edgeOf[v];
       const l = left[layerOf[v]];
       const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
-      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(l + nodeW + stubOf(a)) && apart(l + nodeW + stubOf(b))) continue;
+      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(l + nodeW + leaveOf(a)) && apart(l + nodeW + leaveOf(b))) continue;
       // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
-      const leavesLane = (i, w) => [l - stubOf(i), l + nodeW + stubOf(i)].some((atX) => {
+      const leavesLane = (i, w) => [l - stubOf(i), l + nodeW + leaveOf(i)].some((atX) => {
         const y = yOn(lines[i], atX);
         return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
       });

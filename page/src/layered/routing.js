@@ -2,16 +2,19 @@
 // has a port of its own on its box's side, in the order of the edges' other ends (no two
 // arrow heads at one point) and as near the y its line heads for as that order allows, so an
 // edge level with its next point leaves level. It leaves and enters with a short level stub (a
-// steep line keeps clear of the neighbouring boxes), and between the stubs takes the shortest
-// line through the windows of the layers it passes (a box's gap from the boxes beside it, its
-// own lane between the lines beside it; line-runs.js): bends only at a window's corner. Layers
-// stand a fixed gap apart.
+// steep line keeps clear of the neighbouring boxes; the one at the arrow head is the longer),
+// and between the stubs takes the shortest line through the windows of the layers it passes (a
+// box's gap from the boxes beside it, its own lane between the lines beside it; line-runs.js):
+// bends only at a window's corner. Layers stand a fixed gap apart.
 import { SPACING } from './spacing.js';
 import { placeInOrder } from './in-order.js';
 import { portOffset, portReach, portStep } from './ports.js';
 import { lineRuns } from './line-runs.js';
 
 export { funnel } from './line-runs.js';
+// The level run a line leaves its box by (and each layer it passes), where no arrow head sits
+// on it: just clear of the boxes beside, so a hub's lines turn near its side.
+const LEAVE = 5;
 // The steepest an edge may run between two layers before their gap widens.
 const MAX_SLOPE = 30;
 
@@ -123,10 +126,15 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     points[at++] = x1;
     points[at++] = y1;
   };
-  // A stub's length: up to a quarter of the gap after the edge's src.
+  // A stub's length: up to a quarter of the gap after the edge's src. A line leaves its box (and
+  // each layer it passes) by a shorter level run, just clear of the boxes beside it, so the lines
+  // of a hub's fan turn towards their other ends near its side and open across the gap, not from
+  // a comb of long stubs. An edge drawn backwards has its arrow head at its src: it leaves by the
+  // full stub, so the head ends on its level run and not past the line's first turn.
   const stubOf = (i) => Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - (left[nodeLayer[src[i]]] + nodeW)) / 4);
+  const leaveOf = (i) => (reversed[i] ? stubOf(i) : Math.min(LEAVE, stubOf(i)));
   // Each edge's run between its stubs, through the layers it passes (line-runs.js).
-  const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf);
+  const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf);
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
