@@ -129,10 +129,13 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // A stub's length: up to a quarter of the gap after the edge's src. A line leaves its box (and
   // each layer it passes) by a shorter level run, just clear of the boxes beside it, so the lines
   // of a hub's fan turn towards their other ends near its side and open across the gap, not from
-  // a comb of long stubs. An edge drawn backwards has its arrow head at its src: it leaves by the
-  // full stub, so the head ends on its level run and not past the line's first turn.
+  // a comb of long stubs. An edge drawn backwards has its arrow head at its src: every line out
+  // of that layer leaves by the full stub, so the head ends on its level run, not past the line's
+  // first turn, and no line leaving the layer beside it turns across it.
   const stubOf = (i) => Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - (left[nodeLayer[src[i]]] + nodeW)) / 4);
-  const leaveOf = (i) => (reversed[i] ? stubOf(i) : Math.min(LEAVE, stubOf(i)));
+  const headLayer = new Uint8Array(layerCount);
+  for (let i = 0; i < E; i++) if (reversed[i]) headLayer[nodeLayer[src[i]]] = 1;
+  const leaveOf = (i, l) => (headLayer[l] ? stubOf(i) : Math.min(LEAVE, stubOf(i)));
   // Each edge's run between its stubs, through the layers it passes (line-runs.js).
   const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf);
   let current = 0;
