@@ -165,30 +165,37 @@ test('a fan-in of 600 lines into one box from far above and below: they stay apa
   assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads], [0, 0, 0]);
 });
 
-test('a hub\'s lines turn towards their other ends just off its side, clear of the box beside it, and end on a stub its arrow head fits', () => {
+test('a hub\'s steep lines turn off their level runs steps apart, the furthest first, near its side, and end on a stub its arrow head fits', () => {
   // Hub 0 with eight dependencies in the next column; box 9 stands below the hub in its column
   // (it depends on the last of them), beside the hub's lines that fall.
   const edges = [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [0, 7], [0, 8], [9, 8]];
   const r = lay(10, edges);
   assert.ok(r.y[9] > r.y[0], 'box 9 below the hub');
   assert.deepEqual(['grazing', 'overlaps', 'sharedHeads', 'crossings'].map((k) => drawn(r, 10)[k]), [0, 0, 0, 0]);
-  let steep = 0;
+  const steep = { rise: [], fall: [] };
   for (let e = 0; e < 8; e++) {
     const pts = polyline(r, e);
     const [x0, y0] = pts[0];
     assert.equal(x0, r.x[0] + W, `edge ${e} leaves from the hub's side`);
-    if (pts.length === 2) continue; // level all the way
-    steep++;
-    // Out of the box level, then the turn: within 5 units of the side (a comb of long stubs
-    // crowds the fan into the rest of the gap), and at least 4 off it, where a steep line is
-    // clear of the boxes beside the hub.
-    assert.equal(pts[1][1], y0, `edge ${e} leaves level`);
-    assert.ok(pts[1][0] - x0 >= 4 && pts[1][0] - x0 <= 5, `edge ${e} turns ${pts[1][0] - x0} units off the side`);
     const [xa, ya] = pts[pts.length - 2];
     const [xb, yb] = pts[pts.length - 1];
-    assert.ok(ya === yb && xb - xa >= 10, `edge ${e} ends on a level stub of ${xb - xa} for its arrow head`);
+    assert.ok(ya === yb && xb - xa >= SPACING.stub, `edge ${e} ends on a level stub of ${xb - xa} for its arrow head`);
+    if (pts.length !== 4) continue; // level all the way
+    // Out of the box level, then one turn: at least 4 units off the side, where a steep line is
+    // clear of the boxes beside the hub, and within 24, where it still reads as the port's stub.
+    const [[x1, y1], [x2, y2]] = [pts[1], pts[2]];
+    assert.equal(y1, y0, `edge ${e} leaves level`);
+    assert.ok(x1 - x0 >= 4 && x1 - x0 <= 24, `edge ${e} turns ${x1 - x0} units off the side`);
+    if (Math.abs(y2 - y1) > 2 * (x2 - x1)) steep[y2 > y1 ? 'fall' : 'rise'].push({ e, turn: x1, far: Math.abs(y2 - r.y[0]) });
   }
-  assert.ok(steep >= 6, `${steep} of the hub's lines turn`);
+  for (const [way, lines] of Object.entries(steep)) {
+    assert.ok(lines.length >= 2, `${lines.length} steep lines ${way}`);
+    // The one that goes furthest turns first; each next one at least 3 units later.
+    lines.sort((a, b) => b.far - a.far);
+    for (let k = 1; k < lines.length; k++) {
+      assert.ok(lines[k].turn - lines[k - 1].turn >= 3, `${way}: edge ${lines[k].e} turns ${lines[k].turn - lines[k - 1].turn} after edge ${lines[k - 1].e}`);
+    }
+  }
 });
 
 test('in cyclic graphs every line ends on a level run its arrow head fits, edges drawn backwards too', () => {

@@ -17,8 +17,8 @@ const TURN_ONCE_LIMIT = 3000;
 /**
  * Each edge's run as [x, y, x, y, ...], from its first stub's end to its last stub's start.
  * left: each layer's x; yAt(i, k): edge i's y at vertex k of its chain (its ports at the ends);
- * Level runs of edge i: stubOf(i) into a box or a layer it passes, leaveOf(i, l) out of its src
- * or a layer l it passes.
+ * Level runs of edge i: stubOf(i) into a box or a layer it passes; leaveOf(l) out of a box of
+ * layer l or of layer l where a line passes it.
  */
 export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf) {
   const { n, E, src, dst, nodeLayer, layerOf, chainStart, chainItems } = g;
@@ -73,7 +73,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     for (let k = 1; k + 1 < length; k++) {
       const v = chainItems[chainStart[i] + k];
       const l = left[layerOf[v]];
-      const leave = leaveOf(i, layerOf[v]);
+      const leave = leaveOf(layerOf[v]);
       if (lanes[v]) {
         gate(l - stub, lo[v], hi[v]);
         gate(l + nodeW + leave, lo[v], hi[v]);
@@ -85,7 +85,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     }
     const y1 = yAt(i, length - 1);
     gate(left[nodeLayer[dst[i]]] - stub, y1, y1);
-    const start = leaveOf(i, nodeLayer[src[i]]);
+    const start = leaveOf(nodeLayer[src[i]]);
     const line = [x0 + start, yAt(i, 0)];
     funnel(x0 + start, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
     lines[i] = line;
@@ -145,11 +145,11 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
       const a = edgeOf[u];
       const b = edgeOf[v];
       const l = left[layerOf[v]];
-      const outX = (i) => l + nodeW + leaveOf(i, layerOf[v]);
+      const outX = l + nodeW + leaveOf(layerOf[v]);
       const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
-      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(outX(a)) && apart(outX(b))) continue;
+      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(outX)) continue;
       // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
-      const leavesLane = (i, w) => [l - stubOf(i), outX(i)].some((atX) => {
+      const leavesLane = (i, w) => [l - stubOf(i), outX].some((atX) => {
         const y = yOn(lines[i], atX);
         return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
       });

@@ -10,6 +10,7 @@ import { SPACING } from './spacing.js';
 import { placeInOrder } from './in-order.js';
 import { portOffset, portReach, portStep } from './ports.js';
 import { lineRuns } from './line-runs.js';
+import { staggerFans } from './fan-turns.js';
 
 export { funnel } from './line-runs.js';
 // The level run a line leaves its box by (and each layer it passes), where no arrow head sits
@@ -135,9 +136,13 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const stubOf = (i) => Math.min(SPACING.stub, (left[nodeLayer[src[i]] + 1] - (left[nodeLayer[src[i]]] + nodeW)) / 4);
   const headLayer = new Uint8Array(layerCount);
   for (let i = 0; i < E; i++) if (reversed[i]) headLayer[nodeLayer[src[i]]] = 1;
-  const leaveOf = (i, l) => (headLayer[l] ? stubOf(i) : Math.min(LEAVE, stubOf(i)));
+  const leaveOf = (l) => Math.min(headLayer[l] ? SPACING.stub : LEAVE, (left[l + 1] - (left[l] + nodeW)) / 4);
   // Each edge's run between its stubs, through the layers it passes (line-runs.js).
   const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf);
+  // A box's fan turns off its level runs in steps, not in one thick bundle (fan-turns.js).
+  const edgeAt = new Int32Array(g.total).fill(-1);
+  for (let i = 0; i < E; i++) for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeAt[chainItems[c]] = i;
+  staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, leaveOf);
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;

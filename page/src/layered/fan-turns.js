@@ -1,0 +1,116 @@
+// Where the lines of a box's fan turn off their level runs. Steep lines that leave one side of
+// a box and all turn at one x run as one thick bundle near the box: a port step apart, they
+// stand a fraction of a unit apart sideways. Turned at x steps apart instead, the line that
+// falls furthest first, they stand those steps apart and cannot cross each other (each line's
+// turn lies beyond the turns, and short of the far ends, of the lines that fall further). Every
+// run stays within MOST_RUN of the box, so the turn still reads as the end of the port's stub,
+// and short of any other line that passes its port's height there (from another box, a layer
+// it passes, or a gentler line of its own box), so a longer level run crosses nothing new.
+
+// The longest level run beside a box that still reads as its port's stub.
+export const MOST_RUN = 24;
+// The most room between the turns of two neighbouring lines of a fan.
+const TURN_STEP = 6;
+// A line turns later only where it runs steeper than this to its next point (rise over run):
+// gentler lines a port step apart already stand apart.
+const STEEP = 2;
+// How far a level run stops short of a line passing its height.
+const SHORT_OF = 2;
+
+/**
+ * Staggers the first turns of the lines leaving the boxes of each layer (lines[i]: edge i's run
+ * [x, y, x, y, ...] from its first turn, changed in place). leaving[v]: v's edges; edgeAt[u]:
+ * the edge of placeholder u; firstOf(l): the level run out of layer l's boxes; left: each
+ * layer's x.
+ */
+export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firstOf) {
+  const { n } = g;
+  for (let l = 0; l + 1 < layers.length; l++) {
+    const x0 = left[l] + nodeW;
+    const bandLo = x0 + firstOf(l);
+    const bandHi = x0 + MOST_RUN;
+    // The boxes of the layer with a fan, top to bottom: its runs of lines to turn later, their
+    // ports' heights and span.
+    const fans = [];
+    for (const v of layers[l]) {
+      if (v >= n || leaving[v].length < 2) continue;
+      const runs = fanRuns(leaving[v], lines, left[l + 1]);
+      if (!runs.length) continue;
+      const members = new Set(runs.flat());
+      const ports = [...members].map((i) => lines[i][1]);
+      fans.push({ runs, members, ports, low: Math.min(...ports), high: Math.max(...ports), limit: bandHi });
+    }
+    if (!fans.length) continue;
+    // Each line across the band (straight there: out of a box or a layer it passes) lowers the
+    // limit of each fan whose ports' heights it passes.
+    const across = (i) => {
+      const ya = yOn(lines[i], bandLo);
+      const yb = yOn(lines[i], bandHi);
+      const top = Math.min(ya, yb);
+      const bottom = Math.max(ya, yb);
+      for (let k = firstReaching(fans, top); k < fans.length && fans[k].low <= bottom; k++) {
+        const fan = fans[k];
+        if (fan.members.has(i)) continue;
+        for (const y of fan.ports) {
+          if (y < top || y > bottom) continue;
+          const x = ya === yb ? bandLo : bandLo + ((y - ya) / (yb - ya)) * (bandHi - bandLo);
+          fan.limit = Math.min(fan.limit, x - SHORT_OF);
+        }
+      }
+    };
+    for (const u of layers[l]) {
+      if (u < n) for (const i of leaving[u]) across(i);
+      else across(edgeAt[u]);
+    }
+    for (const fan of fans) {
+      for (const run of fan.runs) {
+        const step = Math.min(TURN_STEP, (fan.limit - bandLo) / (run.length - 1));
+        if (step > 0) for (let k = 1; k < run.length; k++) lines[run[k]][0] = bandLo + k * step;
+      }
+    }
+  }
+}
+
+/**
+ * The runs of lines of one box side that may turn later, for each direction: the line that
+ * falls (or rises) furthest, which keeps its turn, then the steep lines after it. A line whose
+ * next point lies past gapEnd (it runs straight on through the next layer's window, which its
+ * turn must not leave) keeps its turn, and so do the lines that fall further than it.
+ */
+function fanRuns(side, lines, gapEnd) {
+  const runs = [];
+  const steep = (i) => Math.abs(lines[i][3] - lines[i][1]) > STEEP * (lines[i][2] - lines[i][0]);
+  for (const sign of [1, -1]) {
+    const fan = side.filter((i) => sign * (lines[i][3] - lines[i][1]) > 0);
+    fan.sort((a, b) => sign * (lines[b][3] - lines[a][3]));
+    let kept = 0;
+    fan.forEach((i, k) => {
+      if (lines[i][2] > gapEnd) kept = k;
+    });
+    let last = kept;
+    while (last + 1 < fan.length && steep(fan[last + 1])) last++;
+    if (last > kept) runs.push(fan.slice(kept, last + 1));
+  }
+  return runs;
+}
+
+/** The first fan whose ports reach down to y (the fans top to bottom). */
+function firstReaching(fans, y) {
+  let a = 0;
+  let b = fans.length;
+  while (a < b) {
+    const m = (a + b) >> 1;
+    if (fans[m].high < y) a = m + 1;
+    else b = m;
+  }
+  return a;
+}
+
+/** The y of a run at x: on the segment that spans x, or at the nearer end. */
+function yOn(line, x) {
+  if (x <= line[0]) return line[1];
+  for (let k = 2; k < line.length; k += 2) {
+    if (line[k] >= x) return line[k - 1] + ((line[k + 1] - line[k - 1]) * (x - line[k - 2])) / (line[k] - line[k - 2]);
+  }
+  return line[line.length - 1];
+}
