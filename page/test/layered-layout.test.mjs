@@ -165,35 +165,41 @@ test('a fan-in of 600 lines into one box from far above and below: they stay apa
   assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads], [0, 0, 0]);
 });
 
-test('a hub\'s steep lines turn off their level runs steps apart, the furthest first, near its side, and end on a stub its arrow head fits', () => {
-  // Hub 0 with eight dependencies in the next column; box 9 stands below the hub in its column
-  // (it depends on the last of them), beside the hub's lines that fall.
-  const edges = [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [0, 7], [0, 8], [9, 8]];
-  const r = lay(10, edges);
-  assert.ok(r.y[9] > r.y[0], 'box 9 below the hub');
-  assert.deepEqual(['grazing', 'overlaps', 'sharedHeads', 'crossings'].map((k) => drawn(r, 10)[k]), [0, 0, 0, 0]);
-  const steep = { rise: [], fall: [] };
-  for (let e = 0; e < 8; e++) {
-    const pts = polyline(r, e);
-    const [x0, y0] = pts[0];
-    assert.equal(x0, r.x[0] + W, `edge ${e} leaves from the hub's side`);
-    const [xa, ya] = pts[pts.length - 2];
-    const [xb, yb] = pts[pts.length - 1];
-    assert.ok(ya === yb && xb - xa >= SPACING.stub, `edge ${e} ends on a level stub of ${xb - xa} for its arrow head`);
-    if (pts.length !== 4) continue; // level all the way
-    // Out of the box level, then one turn: at least 4 units off the side, where a steep line is
-    // clear of the boxes beside the hub, and within 24, where it still reads as the port's stub.
-    const [[x1, y1], [x2, y2]] = [pts[1], pts[2]];
-    assert.equal(y1, y0, `edge ${e} leaves level`);
-    assert.ok(x1 - x0 >= 4 && x1 - x0 <= 24, `edge ${e} turns ${x1 - x0} units off the side`);
-    if (Math.abs(y2 - y1) > 2 * (x2 - x1)) steep[y2 > y1 ? 'fall' : 'rise'].push({ e, turn: x1, far: Math.abs(y2 - r.y[0]) });
-  }
-  for (const [way, lines] of Object.entries(steep)) {
-    assert.ok(lines.length >= 2, `${lines.length} steep lines ${way}`);
-    // The one that goes furthest turns first; each next one at least 3 units later.
-    lines.sort((a, b) => b.far - a.far);
-    for (let k = 1; k < lines.length; k++) {
-      assert.ok(lines[k].turn - lines[k - 1].turn >= 3, `${way}: edge ${lines[k].e} turns ${lines[k].turn - lines[k - 1].turn} after edge ${lines[k - 1].e}`);
+test('a hub\'s steep lines turn off their level runs steps apart, the furthest nearest its side, and end on a stub its arrow head fits', () => {
+  // Eight lines out of hub 0, or into it; box 9 stands beside the hub in its column, tied to
+  // the last of the eight, beside the hub's lines that fall. Each line is looked at from the
+  // hub's end: the side it meets, where it turns off its level run there, and its far point.
+  const cases = [
+    { name: 'fan out', edges: [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [0, 7], [0, 8], [9, 8]], fromHub: (pts) => pts, least: 4 },
+    { name: 'fan in', edges: [[1, 0], [2, 0], [3, 0], [4, 0], [5, 0], [6, 0], [7, 0], [8, 0], [8, 9]], fromHub: (pts) => [...pts].reverse(), least: SPACING.stub },
+  ];
+  for (const c of cases) {
+    const r = lay(10, c.edges);
+    assert.deepEqual(['grazing', 'overlaps', 'sharedHeads', 'crossings'].map((k) => drawn(r, 10)[k]), [0, 0, 0, 0], c.name);
+    const steep = { up: [], down: [] };
+    for (let e = 0; e < 8; e++) {
+      const pts = polyline(r, e);
+      const [xa, ya] = pts[pts.length - 2];
+      const [xb, yb] = pts[pts.length - 1];
+      assert.ok(ya === yb && xb - xa >= SPACING.stub, `${c.name}: edge ${e} ends on a level stub of ${xb - xa} for its arrow head`);
+      if (pts.length !== 4) continue; // level all the way
+      const [[x0, y0], [x1, y1], [x2, y2]] = c.fromHub(pts);
+      assert.equal(Math.min(x0 - r.x[0], r.x[0] + W - x0), 0, `${c.name}: edge ${e} meets the hub's side`);
+      // At the hub level, then one turn: clear of the boxes beside the hub (and past the arrow
+      // head's stub into it), and within 24 units, where it still reads as the port's stub.
+      const run = Math.abs(x1 - x0);
+      assert.equal(y1, y0, `${c.name}: edge ${e} level at the hub`);
+      assert.ok(run >= c.least && run <= 24, `${c.name}: edge ${e} turns ${run} units off the side`);
+      if (Math.abs(y2 - y1) > 2 * Math.abs(x2 - x1)) steep[y2 > y1 ? 'down' : 'up'].push({ e, run, far: Math.abs(y2 - y0) });
+    }
+    for (const [way, lines] of Object.entries(steep)) {
+      assert.ok(lines.length >= 2, `${c.name}: ${lines.length} steep lines ${way}`);
+      // The one that goes furthest turns nearest the side; each next at least 3 units further.
+      lines.sort((a, b) => b.far - a.far);
+      for (let k = 1; k < lines.length; k++) {
+        const step = lines[k].run - lines[k - 1].run;
+        assert.ok(step >= 3, `${c.name}, ${way}: edge ${lines[k].e} turns ${step} further out than edge ${lines[k - 1].e}`);
+      }
     }
   }
 });

@@ -114,3 +114,24 @@ function yOn(line, x) {
   }
   return line[line.length - 1];
 }
+
+/**
+ * The same for the lines coming into the boxes of each layer (entering[v]: v's edges; lines
+ * end on the stub into their box; stubOf(l): that stub into layer l's boxes): a fan-in's steep
+ * lines turn onto their level runs in steps, the one from furthest last, as staggerFans does
+ * with the drawing turned round.
+ */
+export function staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, stubOf) {
+  const last = layers.length - 1;
+  const turned = lines.map((line) => {
+    const back = new Array(line.length);
+    for (let k = 0; k < line.length; k += 2) {
+      back[line.length - 2 - k] = -line[k];
+      back[line.length - 1 - k] = line[k + 1];
+    }
+    return back;
+  });
+  const turnedLeft = Array.from({ length: layers.length }, (_, k) => -(left[last - k] + nodeW));
+  staggerFans(g, [...layers].reverse(), entering, edgeAt, turned, turnedLeft, nodeW, (k) => stubOf(last - k));
+  lines.forEach((line, i) => (line[line.length - 2] = -turned[i][0]));
+}

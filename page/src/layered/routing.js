@@ -10,7 +10,7 @@ import { SPACING } from './spacing.js';
 import { placeInOrder } from './in-order.js';
 import { portOffset, portReach, portStep } from './ports.js';
 import { lineRuns } from './line-runs.js';
-import { staggerFans } from './fan-turns.js';
+import { staggerFanIns, staggerFans } from './fan-turns.js';
 
 export { funnel } from './line-runs.js';
 // The level run a line leaves its box by (and each layer it passes), where no arrow head sits
@@ -143,6 +143,7 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const edgeAt = new Int32Array(g.total).fill(-1);
   for (let i = 0; i < E; i++) for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeAt[chainItems[c]] = i;
   staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, leaveOf);
+  staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, (l) => Math.min(SPACING.stub, (left[l] - (left[l - 1] + nodeW)) / 4));
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
