@@ -16,6 +16,9 @@ const TURN_STEP = 6;
 const STEEP = 2;
 // How far a level run stops short of a line passing its height.
 const SHORT_OF = 2;
+// Up to this many vertices (boxes and placeholders) in a group its fans turn in steps; larger
+// groups keep one turn for all (there steep lines pass many boxes each, and the checks add up).
+const FAN_LIMIT = 3000;
 
 /**
  * Staggers the first turns of the lines leaving the boxes of each layer (lines[i]: edge i's run
@@ -25,47 +28,67 @@ const SHORT_OF = 2;
  */
 export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firstOf) {
   const { n } = g;
+  if (g.total > FAN_LIMIT) return;
+  const member = new Uint8Array(lines.length); // 1: a line of a fan of this layer
   for (let l = 0; l + 1 < layers.length; l++) {
     const x0 = left[l] + nodeW;
     const bandLo = x0 + firstOf(l);
     const bandHi = x0 + MOST_RUN;
-    // The boxes of the layer with a fan, top to bottom: its runs of lines to turn later, their
-    // ports' heights and span.
+    // Short of the gap's middle, so a line between two fans still runs on across it.
+    const middle = (x0 + left[l + 1]) / 2 - 1;
+    // The boxes of the layer with a fan, top to bottom: its runs of lines to turn later and the
+    // span of their ports' heights.
     const fans = [];
     for (const v of layers[l]) {
       if (v >= n || leaving[v].length < 2) continue;
       const runs = fanRuns(leaving[v], lines, left[l + 1]);
       if (!runs.length) continue;
-      const members = new Set(runs.flat());
-      const ports = [...members].map((i) => lines[i][1]);
-      fans.push({ runs, members, ports, low: Math.min(...ports), high: Math.max(...ports), limit: bandHi });
+      let low = Infinity;
+      let high = -Infinity;
+      for (const run of runs) {
+        for (const i of run) {
+          member[i] = 1;
+          low = Math.min(low, lines[i][1]);
+          high = Math.max(high, lines[i][1]);
+        }
+      }
+      fans.push({ v, runs, low, high, limit: Math.min(bandHi, middle) });
     }
     if (!fans.length) continue;
     // Each line across the band (straight there: out of a box or a layer it passes) lowers the
-    // limit of each fan whose ports' heights it passes.
-    const across = (i) => {
+    // limit of each fan whose ports' heights it passes: where it reaches the first of them. A
+    // line from another box or a layer it passes starts outside the span, one of the fan's own
+    // box may start within it.
+    const across = (i, from) => {
       const ya = yOn(lines[i], bandLo);
       const yb = yOn(lines[i], bandHi);
       const top = Math.min(ya, yb);
       const bottom = Math.max(ya, yb);
+      const xAt = (y) => (ya === yb ? bandLo : bandLo + ((y - ya) / (yb - ya)) * (bandHi - bandLo)) - SHORT_OF;
       for (let k = firstReaching(fans, top); k < fans.length && fans[k].low <= bottom; k++) {
         const fan = fans[k];
-        if (fan.members.has(i)) continue;
-        for (const y of fan.ports) {
-          if (y < top || y > bottom) continue;
-          const x = ya === yb ? bandLo : bandLo + ((y - ya) / (yb - ya)) * (bandHi - bandLo);
-          fan.limit = Math.min(fan.limit, x - SHORT_OF);
+        if (fan.v !== from) {
+          fan.limit = Math.min(fan.limit, xAt(Math.min(fan.high, Math.max(fan.low, ya))));
+          continue;
+        }
+        if (member[i]) continue;
+        for (const run of fan.runs) {
+          for (const j of run) {
+            const y = lines[j][1];
+            if (y >= top && y <= bottom) fan.limit = Math.min(fan.limit, xAt(y));
+          }
         }
       }
     };
     for (const u of layers[l]) {
-      if (u < n) for (const i of leaving[u]) across(i);
-      else across(edgeAt[u]);
+      if (u < n) for (const i of leaving[u]) across(i, u);
+      else across(edgeAt[u], -1);
     }
     for (const fan of fans) {
       for (const run of fan.runs) {
         const step = Math.min(TURN_STEP, (fan.limit - bandLo) / (run.length - 1));
         if (step > 0) for (let k = 1; k < run.length; k++) lines[run[k]][0] = bandLo + k * step;
+        for (const i of run) member[i] = 0;
       }
     }
   }
@@ -106,13 +129,19 @@ function firstReaching(fans, y) {
   return a;
 }
 
-/** The y of a run at x: on the segment that spans x, or at the nearer end. */
+/** The y of a run at x: on the segment that spans x (found by halving), or at the nearer end. */
 function yOn(line, x) {
   if (x <= line[0]) return line[1];
-  for (let k = 2; k < line.length; k += 2) {
-    if (line[k] >= x) return line[k - 1] + ((line[k + 1] - line[k - 1]) * (x - line[k - 2])) / (line[k] - line[k - 2]);
+  let a = 1;
+  let b = line.length / 2;
+  while (a < b) {
+    const m = (a + b) >> 1;
+    if (line[2 * m] < x) a = m + 1;
+    else b = m;
   }
-  return line[line.length - 1];
+  if (a === line.length / 2) return line[line.length - 1];
+  const k = 2 * a;
+  return line[k - 1] + ((line[k + 1] - line[k - 1]) * (x - line[k - 2])) / (line[k] - line[k - 2]);
 }
 
 /**
@@ -122,6 +151,7 @@ function yOn(line, x) {
  * with the drawing turned round.
  */
 export function staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, stubOf) {
+  if (g.total > FAN_LIMIT) return;
   const last = layers.length - 1;
   const turned = lines.map((line) => {
     const back = new Array(line.length);
