@@ -165,7 +165,7 @@ test('a fan-in of 600 lines into one box from far above and below: they stay apa
   assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads], [0, 0, 0]);
 });
 
-test('a hub\'s steep lines turn off their level runs steps apart, the furthest nearest its side, and end on a stub its arrow head fits', () => {
+test('a hub\'s steep lines turn off their level runs 4 units apart sideways, the furthest nearest its side, and end on a stub its arrow head fits', () => {
   // Eight lines out of hub 0, or into it; box 9 stands beside the hub in its column, tied to
   // the last of the eight, beside the hub's lines that fall. Each line is looked at from the
   // hub's end: the side it meets, where it turns off its level run there, and its far point.
@@ -190,15 +190,18 @@ test('a hub\'s steep lines turn off their level runs steps apart, the furthest n
       const run = Math.abs(x1 - x0);
       assert.equal(y1, y0, `${c.name}: edge ${e} level at the hub`);
       assert.ok(run >= c.least && run <= 24, `${c.name}: edge ${e} turns ${run} units off the side`);
-      if (Math.abs(y2 - y1) > 2 * Math.abs(x2 - x1)) steep[y2 > y1 ? 'down' : 'up'].push({ e, run, far: Math.abs(y2 - y0) });
+      // Its distance from the hub's side where it passes height y, past its turn.
+      const out = (y) => run + ((y - y0) / (y2 - y0)) * (Math.abs(x2 - x0) - run);
+      if (Math.abs(y2 - y1) > 2 * Math.abs(x2 - x1)) steep[y2 > y1 ? 'down' : 'up'].push({ e, run, y0, out, far: Math.abs(y2 - y0) });
     }
     for (const [way, lines] of Object.entries(steep)) {
       assert.ok(lines.length >= 2, `${c.name}: ${lines.length} steep lines ${way}`);
-      // The one that goes furthest turns nearest the side; each next at least 3 units further.
+      // The one that goes furthest turns nearest the side; each next passes the height where the
+      // one before it turns at least 4 units further out (less a rounding).
       lines.sort((a, b) => b.far - a.far);
       for (let k = 1; k < lines.length; k++) {
-        const step = lines[k].run - lines[k - 1].run;
-        assert.ok(step >= 3, `${c.name}, ${way}: edge ${lines[k].e} turns ${step} further out than edge ${lines[k - 1].e}`);
+        const apart = lines[k].out(lines[k - 1].y0) - lines[k - 1].run;
+        assert.ok(apart >= 3.99, `${c.name}, ${way}: edge ${lines[k].e} passes ${apart} beyond the turn of edge ${lines[k - 1].e}`);
       }
     }
   }

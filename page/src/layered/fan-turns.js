@@ -1,27 +1,28 @@
 // Where the lines of a box's fan turn off their level runs. Steep lines that leave one side of
 // a box and all turn at one x run as one thick bundle near the box: a port step apart, they
-// stand a fraction of a unit apart sideways. Turned at x steps apart instead, the line that
-// falls furthest first, they stand those steps apart and cannot cross each other (each line's
-// turn lies beyond the turns, and short of the far ends, of the lines that fall further). Every
-// run stays within MOST_RUN of the box, so the turn still reads as the end of the port's stub,
-// and short of any other line that passes its port's height there (from another box, a layer
-// it passes, or a gentler line of its own box), so a longer level run crosses nothing new.
+// stand a fraction of a unit apart sideways. Each turned where it stands APART sideways from
+// the line beside it instead (the line that falls furthest turning first), they leave as
+// separate lines and cannot cross each other: a line that turns no sooner than the lines that
+// fall further, or that reaches their height only past their turns, passes beside them. Every
+// level run stays within MOST_RUN of the box, so the turn still reads as the end of the port's
+// stub, and short of any other line that passes its port's height there (from another box or
+// a layer it passes), so a longer level run crosses nothing new. Gentle lines a port step apart
+// already stand apart and keep their turn.
 
 // The longest level run beside a box that still reads as its port's stub.
 export const MOST_RUN = 24;
-// The most room between the turns of two neighbouring lines of a fan.
-const TURN_STEP = 6;
-// A line turns later only where it runs steeper than this to its next point (rise over run):
-// gentler lines a port step apart already stand apart.
-const STEEP = 2;
+// How far apart sideways two neighbouring lines of a fan should stand where they leave.
+const APART = 4;
+// Less than this apart, a fan keeps one turn.
+const LEAST_APART = 1.5;
 // How far a level run stops short of a line passing its height.
 const SHORT_OF = 2;
-// Up to this many vertices (boxes and placeholders) in a group its fans turn in steps; larger
+// Up to this many vertices (boxes and placeholders) in a group its fans turn apart; larger
 // groups keep one turn for all (there steep lines pass many boxes each, and the checks add up).
 const FAN_LIMIT = 3000;
 
 /**
- * Staggers the first turns of the lines leaving the boxes of each layer (lines[i]: edge i's run
+ * Moves the first turns of the lines leaving the boxes of each layer (lines[i]: edge i's run
  * [x, y, x, y, ...] from its first turn, changed in place). leaving[v]: v's edges; edgeAt[u]:
  * the edge of placeholder u; firstOf(l): the level run out of layer l's boxes; left: each
  * layer's x.
@@ -34,10 +35,10 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
     const x0 = left[l] + nodeW;
     const bandLo = x0 + firstOf(l);
     const bandHi = x0 + MOST_RUN;
-    // Short of the gap's middle, so a line between two fans still runs on across it.
+    // Short of the gap's middle, so a line turned at both ends still runs on across it.
     const middle = (x0 + left[l + 1]) / 2 - 1;
-    // The boxes of the layer with a fan, top to bottom: its runs of lines to turn later and the
-    // span of their ports' heights.
+    // The boxes of the layer with a fan, top to bottom: its runs of lines and the span of their
+    // ports' heights.
     const fans = [];
     for (const v of layers[l]) {
       if (v >= n || leaving[v].length < 2) continue;
@@ -56,9 +57,9 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
     }
     if (!fans.length) continue;
     // Each line across the band (straight there: out of a box or a layer it passes) lowers the
-    // limit of each fan whose ports' heights it passes: where it reaches the first of them. A
-    // line from another box or a layer it passes starts outside the span, one of the fan's own
-    // box may start within it.
+    // limit of each fan whose ports' heights it passes: to where it reaches the first of them.
+    // A line from another box or a layer it passes starts outside the span; one of the fan's own
+    // box not in its runs may start within it.
     const across = (i, from) => {
       const ya = yOn(lines[i], bandLo);
       const yb = yOn(lines[i], bandHi);
@@ -86,8 +87,7 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
     }
     for (const fan of fans) {
       for (const run of fan.runs) {
-        const step = Math.min(TURN_STEP, (fan.limit - bandLo) / (run.length - 1));
-        if (step > 0) for (let k = 1; k < run.length; k++) lines[run[k]][0] = bandLo + k * step;
+        if (fan.limit > bandLo) turnApart(run, lines, bandLo, fan.limit);
         for (const i of run) member[i] = 0;
       }
     }
@@ -96,13 +96,13 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
 
 /**
  * The runs of lines of one box side that may turn later, for each direction: the line that
- * falls (or rises) furthest, which keeps its turn, then the steep lines after it. A line whose
- * next point lies past gapEnd (it runs straight on through the next layer's window, which its
- * turn must not leave) keeps its turn, and so do the lines that fall further than it.
+ * falls (or rises) furthest, which keeps its turn, then the others that fall (rise) in the
+ * order of their far ends. A line whose next point lies past gapEnd (it runs straight on
+ * through the next layer's window, which its turn must not leave) keeps its turn, and so do
+ * the lines that fall further than it.
  */
 function fanRuns(side, lines, gapEnd) {
   const runs = [];
-  const steep = (i) => Math.abs(lines[i][3] - lines[i][1]) > STEEP * (lines[i][2] - lines[i][0]);
   for (const sign of [1, -1]) {
     const fan = side.filter((i) => sign * (lines[i][3] - lines[i][1]) > 0);
     fan.sort((a, b) => sign * (lines[b][3] - lines[a][3]));
@@ -110,11 +110,53 @@ function fanRuns(side, lines, gapEnd) {
     fan.forEach((i, k) => {
       if (lines[i][2] > gapEnd) kept = k;
     });
-    let last = kept;
-    while (last + 1 < fan.length && steep(fan[last + 1])) last++;
-    if (last > kept) runs.push(fan.slice(kept, last + 1));
+    if (fan.length - kept >= 2) runs.push(fan.slice(kept));
   }
   return runs;
+}
+
+/**
+ * Turns the lines of one run after its first, from x up to limit: each where it stands apart
+ * sideways from the line before it as that one leaves its level run, and no sooner than
+ * SHORT_OF past the turn of every line before it whose height it reaches (it passes their
+ * level runs beyond their ends). As far apart as the room up to limit allows, up to APART; a
+ * run that would stand less than LEAST_APART apart keeps its turns (a bundle either way, and
+ * shorter so). A line the room leaves no place for turns with the latest before it (it cannot
+ * cross lines that fall further and turn no later).
+ */
+function turnApart(run, lines, x, limit) {
+  const turns = new Float64Array(run.length).fill(x);
+  // The turns for lines `apart` apart; the latest of them.
+  const place = (apart) => {
+    let latest = x;
+    for (let k = 1; k < run.length; k++) {
+      const line = lines[run[k]];
+      // Its slope if it turned at the limit: no gentler than it will be.
+      const slope = Math.abs(line[3] - line[1]) / (line[2] - limit);
+      let turn = turns[k - 1] + apart - Math.abs(line[1] - lines[run[k - 1]][1]) / slope;
+      for (let j = 0; j < k; j++) turn = Math.max(turn, turns[j] + SHORT_OF - Math.abs(line[1] - lines[run[j]][1]) / slope);
+      turns[k] = Math.max(x, turn);
+      latest = Math.max(latest, turns[k]);
+    }
+    return latest;
+  };
+  let apart = APART;
+  if (place(apart) > limit) {
+    let low = 0;
+    for (let round = 0; round < 12; round++) {
+      if (place((low + apart) / 2) > limit) apart = (low + apart) / 2;
+      else low = (low + apart) / 2;
+    }
+    apart = low;
+    if (apart < LEAST_APART) return;
+    place(apart);
+  }
+  let latest = x;
+  for (let k = 1; k < run.length; k++) {
+    const turn = turns[k] > limit ? latest : turns[k];
+    lines[run[k]][0] = turn;
+    latest = Math.max(latest, turn);
+  }
 }
 
 /** The first fan whose ports reach down to y (the fans top to bottom). */
