@@ -6,7 +6,8 @@
 // fall further, or that reaches their height only past their turns, passes beside them. Every
 // level run stays within MOST_RUN of the box, so the turn still reads as the end of the port's
 // stub, and short of any other line that passes its port's height there (from another box or
-// a layer it passes), so a longer level run crosses nothing new. Gentle lines a port step apart
+// a layer it passes, or a line of its own box that runs straight on through the next layer), so a
+// longer level run crosses nothing new. Gentle lines a port step apart
 // already stand apart and keep their turn.
 
 // The longest level run beside a box that still reads as its port's stub.
@@ -14,7 +15,7 @@ export const MOST_RUN = 24;
 // How far apart sideways two neighbouring lines of a fan should stand where they leave.
 const APART = 4;
 // Less than this apart, a fan keeps one turn.
-const LEAST_APART = 1.5;
+const LEAST_APART = 2;
 // How far a level run stops short of a line passing its height.
 const SHORT_OF = 2;
 // Up to this many vertices (boxes and placeholders) in a group its fans turn apart; larger
@@ -59,7 +60,7 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
     // Each line across the band (straight there: out of a box or a layer it passes) lowers the
     // limit of each fan whose ports' heights it passes: to where it reaches the first of them.
     // A line from another box or a layer it passes starts outside the span; one of the fan's own
-    // box not in its runs may start within it.
+    // box not in its runs (one that runs straight on) may start within it.
     const across = (i, from) => {
       const ya = yOn(lines[i], bandLo);
       const yb = yOn(lines[i], bandHi);
@@ -97,32 +98,29 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
 /**
  * The runs of lines of one box side that may turn later, for each direction: the line that
  * falls (or rises) furthest, which keeps its turn, then the others that fall (rise) in the
- * order of their far ends. A line whose next point lies past gapEnd (it runs straight on
- * through the next layer's window, which its turn must not leave) keeps its turn, and so do
- * the lines that fall further than it.
+ * order of their far ends. A line whose next point lies past gapEnd runs straight on through
+ * the next layer's window, which its turn must not leave: it keeps its turn, and the lines of
+ * the run turn short of where it passes their heights, as short of any other line.
  */
 function fanRuns(side, lines, gapEnd) {
   const runs = [];
   for (const sign of [1, -1]) {
-    const fan = side.filter((i) => sign * (lines[i][3] - lines[i][1]) > 0);
+    const fan = side.filter((i) => sign * (lines[i][3] - lines[i][1]) > 0 && lines[i][2] <= gapEnd);
+    if (fan.length < 2) continue;
     fan.sort((a, b) => sign * (lines[b][3] - lines[a][3]));
-    let kept = 0;
-    fan.forEach((i, k) => {
-      if (lines[i][2] > gapEnd) kept = k;
-    });
-    if (fan.length - kept >= 2) runs.push(fan.slice(kept));
+    runs.push(fan);
   }
   return runs;
 }
 
 /**
  * Turns the lines of one run after its first, from x up to limit: each where it stands apart
- * sideways from the line before it as that one leaves its level run, and no sooner than
- * SHORT_OF past the turn of every line before it whose height it reaches (it passes their
- * level runs beyond their ends). As far apart as the room up to limit allows, up to APART; a
- * run that would stand less than LEAST_APART apart keeps its turns (a bundle either way, and
- * shorter so). A line the room leaves no place for turns with the latest before it (it cannot
- * cross lines that fall further and turn no later).
+ * sideways from the line before it as that one leaves its level run, as far apart as the room
+ * up to limit allows, up to APART; a run that would stand less than LEAST_APART apart keeps
+ * its turns (a bundle either way, and shorter so). A line that turns no sooner than every line
+ * before it cannot cross them (they fall further); one that would turn sooner does so only
+ * SHORT_OF past the turns of those whose heights it reaches (it passes their level runs
+ * beyond their ends), else with the latest of them.
  */
 function turnApart(run, lines, x, limit) {
   const turns = new Float64Array(run.length).fill(x);
@@ -133,10 +131,13 @@ function turnApart(run, lines, x, limit) {
       const line = lines[run[k]];
       // Its slope if it turned at the limit: no gentler than it will be.
       const slope = Math.abs(line[3] - line[1]) / (line[2] - limit);
-      let turn = turns[k - 1] + apart - Math.abs(line[1] - lines[run[k - 1]][1]) / slope;
-      for (let j = 0; j < k; j++) turn = Math.max(turn, turns[j] + SHORT_OF - Math.abs(line[1] - lines[run[j]][1]) / slope);
-      turns[k] = Math.max(x, turn);
-      latest = Math.max(latest, turns[k]);
+      let turn = Math.max(x, turns[k - 1] + apart - Math.abs(line[1] - lines[run[k - 1]][1]) / slope);
+      if (turn < latest) {
+        for (let j = 0; j < k; j++) turn = Math.max(turn, turns[j] + SHORT_OF - Math.abs(line[1] - lines[run[j]][1]) / slope);
+        turn = Math.min(turn, latest);
+      }
+      turns[k] = turn;
+      latest = Math.max(latest, turn);
     }
     return latest;
   };
@@ -151,12 +152,7 @@ function turnApart(run, lines, x, limit) {
     if (apart < LEAST_APART) return;
     place(apart);
   }
-  let latest = x;
-  for (let k = 1; k < run.length; k++) {
-    const turn = turns[k] > limit ? latest : turns[k];
-    lines[run[k]][0] = turn;
-    latest = Math.max(latest, turn);
-  }
+  run.forEach((i, k) => (lines[i][0] = turns[k]));
 }
 
 /** The first fan whose ports reach down to y (the fans top to bottom). */
