@@ -5,10 +5,10 @@
 // separate lines and cannot cross each other: a line that turns no sooner than the lines that
 // fall further, or that reaches their height only past their turns, passes beside them. Every
 // level run stays within MOST_RUN of the box, so the turn still reads as the end of the port's
-// stub, and short of any other line that passes its port's height there (from another box or
-// a layer it passes, or a line of its own box that runs straight on through the next layer), so a
-// longer level run crosses nothing new. Gentle lines a port step apart
-// already stand apart and keep their turn.
+// stub, and short of any other line that passes its port's height there (from another box, a
+// layer it passes, or a line of its own box that runs straight on through the next layer), so
+// a longer level run crosses nothing new. Gentle lines a port step apart already stand apart
+// and keep their turn.
 
 // The longest level run beside a box that still reads as its port's stub.
 export const MOST_RUN = 24;
