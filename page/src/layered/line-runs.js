@@ -32,13 +32,14 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
   const boxLo = new Float64Array(g.total).fill(-Infinity);
   const boxHi = new Float64Array(g.total).fill(Infinity);
   const boxRoom = nodeH / 2 + SPACING.passGap;
+  // Placeholder v's room towards its neighbour w: a box's gap, or its lane's half.
+  const room = (v, w) => (w < n ? boxRoom : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
   for (const layer of layers) {
     for (let k = 0; k < layer.length; k++) {
       const v = layer[k];
       if (v < n) continue;
-      const room = (w) => (w < n ? boxRoom : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
-      lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(layer[k - 1])) : -Infinity;
-      hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(layer[k + 1])) : Infinity;
+      lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(v, layer[k - 1])) : -Infinity;
+      hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(v, layer[k + 1])) : Infinity;
     }
     for (let k = 0, box = -1; k < layer.length; k++) {
       if (layer[k] < n) box = layer[k];
@@ -60,16 +61,18 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
   const gx = [];
   const glo = [];
   const ghi = [];
+  const gate = (gateX, low, high) => {
+    gx.push(gateX);
+    glo.push(low);
+    ghi.push(high);
+  };
+  let line = null;
+  const bend = (bx, by) => line.push(bx, by);
   const route = (i) => {
     const length = chainStart[i + 1] - chainStart[i];
     const x0 = left[nodeLayer[src[i]]] + nodeW;
     const stub = stubOf(i);
     gx.length = glo.length = ghi.length = 0;
-    const gate = (gateX, low, high) => {
-      gx.push(gateX);
-      glo.push(low);
-      ghi.push(high);
-    };
     for (let k = 1; k + 1 < length; k++) {
       const v = chainItems[chainStart[i] + k];
       const l = left[layerOf[v]];
@@ -86,8 +89,8 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     const y1 = yAt(i, length - 1);
     gate(left[nodeLayer[dst[i]]] - stub, y1, y1);
     const start = leaveOf(nodeLayer[src[i]]);
-    const line = [x0 + start, yAt(i, 0)];
-    funnel(x0 + start, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
+    line = [x0 + start, yAt(i, 0)];
+    funnel(x0 + start, yAt(i, 0), gx, glo, ghi, bend);
     lines[i] = line;
   };
   // The y of a line at x (within its run): the first point at or past x, by halving.
@@ -119,7 +122,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
       above[layer[k]] = layer[k - 1];
     }
   }
-  const toCheck = [];
+  let toCheck = [];
   const waiting = new Uint8Array(g.total);
   const check = (u) => {
     if (u < n || below[u] < n || waiting[u]) return;
@@ -137,8 +140,18 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     if (!marked[i]) again.push(i);
     marked[i] = 1;
   };
+  // Lines a and b (b below) stand 2 * LANE_MARGIN apart at x.
+  const apart = (a, b, atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
+  // Line i leaves placeholder w's lane where it passes in (at inX) or out (at outX).
+  const outside = (i, w, atX) => {
+    const y = yOn(lines[i], atX);
+    return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
+  };
+  const leavesLane = (i, w, inX, outX) => !lanes[w] && (outside(i, w, inX) || outside(i, w, outX));
+  let checking = [];
   while (toCheck.length) {
-    for (const u of toCheck.splice(0)) {
+    [checking, toCheck] = [toCheck, checking];
+    for (const u of checking) {
       waiting[u] = 0;
       const v = below[u];
       if (lanes[u] && lanes[v]) continue;
@@ -146,16 +159,16 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
       const b = edgeOf[v];
       const l = left[layerOf[v]];
       const outX = l + nodeW + leaveOf(layerOf[v]);
-      const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
-      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(outX)) continue;
+      const inA = l - stubOf(a);
+      const inB = l - stubOf(b);
+      if (apart(a, b, inA) && apart(a, b, inB) && apart(a, b, outX)) continue;
       // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
-      const leavesLane = (i, w) => [l - stubOf(i), outX].some((atX) => {
-        const y = yOn(lines[i], atX);
-        return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
-      });
-      const out = [[a, u], [b, v]].filter(([i, w]) => !lanes[w] && leavesLane(i, w));
-      for (const [i, w] of out.length ? out : [[a, u], [b, v]]) keepLane(i, w);
+      const outA = leavesLane(a, u, inA, outX);
+      const outB = leavesLane(b, v, inB, outX);
+      if (outA || !outB) keepLane(a, u);
+      if (outB || !outA) keepLane(b, v);
     }
+    checking.length = 0;
     for (const i of again.splice(0)) {
       marked[i] = 0;
       route(i);

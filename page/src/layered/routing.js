@@ -35,19 +35,26 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // Each port as near the y its edge heads for as the order, the least step between ports and
   // the box's side allow: an edge level with the next point of its line leaves level.
   const reach = portReach(nodeH);
+  let ones = new Float64Array(0); // every port counts the same
   const spread = (list, at, yOf, centreY) => {
     const m = list.length;
+    const top = centreY - reach;
+    if (m === 1) {
+      // One port: where its edge heads for, within the side.
+      at[list[0]] = Math.min(top + 2 * reach, Math.max(top, yOf(list[0])));
+      return;
+    }
     const step = portStep(m, nodeH);
     const wanted = new Float64Array(m);
     const offset = new Float64Array(m);
-    const top = centreY - reach;
     const free = 2 * reach - (m - 1) * step; // room left over for the whole row to slide
-    list.forEach((e, k) => {
+    for (let k = 0; k < m; k++) {
       offset[k] = k * step;
-      wanted[k] = Math.min(top + free, Math.max(top, yOf(e) - offset[k])) + offset[k];
-    });
-    placeInOrder(wanted, new Float64Array(m).fill(1), offset, wanted);
-    list.forEach((e, k) => (at[e] = wanted[k]));
+      wanted[k] = Math.min(top + free, Math.max(top, yOf(list[k]) - offset[k])) + offset[k];
+    }
+    if (ones.length < m) ones = new Float64Array(2 * m).fill(1);
+    placeInOrder(wanted, ones, offset, wanted);
+    for (let k = 0; k < m; k++) at[list[k]] = wanted[k];
   };
   const leaving = Array.from({ length: n }, () => []);
   const entering = Array.from({ length: n }, () => []);
@@ -90,10 +97,14 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // every edge longer and the drawing wider than it needs to be.
   const steepest = new Float64Array(Math.max(0, layerCount - 1));
   for (let i = 0; i < E; i++) {
-    const length = chainStart[i + 1] - chainStart[i];
-    for (let k = 0; k + 1 < length; k++) {
-      const l = layerOf[chainItems[chainStart[i] + k]];
-      steepest[l] = Math.max(steepest[l], Math.abs(yAt(i, k + 1) - yAt(i, k)));
+    const first = chainStart[i];
+    const last = chainStart[i + 1] - 1;
+    let yk = portOut[i];
+    for (let c = first; c < last; c++) {
+      const yNext = c + 1 === last ? portIn[i] : centre[chainItems[c + 1]];
+      const l = layerOf[chainItems[c]];
+      steepest[l] = Math.max(steepest[l], Math.abs(yNext - yk));
+      yk = yNext;
     }
   }
   const left = new Float64Array(layerCount);
