@@ -105,7 +105,11 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
 function fanRuns(side, lines, gapEnd) {
   const runs = [];
   for (const sign of [1, -1]) {
-    const fan = side.filter((i) => sign * (lines[i][3] - lines[i][1]) > 0 && lines[i][2] <= gapEnd);
+    const fan = [];
+    for (const i of side) {
+      const line = lines[i];
+      if (sign * (line[3] - line[1]) > 0 && line[2] <= gapEnd) fan.push(i);
+    }
     if (fan.length < 2) continue;
     fan.sort((a, b) => sign * (lines[b][3] - lines[a][3]));
     runs.push(fan);
@@ -191,15 +195,17 @@ function yOn(line, x) {
 export function staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, stubOf) {
   if (g.total > FAN_LIMIT) return;
   const last = layers.length - 1;
-  const turned = lines.map((line) => {
+  const turned = new Array(lines.length);
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
     const back = new Array(line.length);
     for (let k = 0; k < line.length; k += 2) {
       back[line.length - 2 - k] = -line[k];
       back[line.length - 1 - k] = line[k + 1];
     }
-    return back;
-  });
+    turned[i] = back;
+  }
   const turnedLeft = Array.from({ length: layers.length }, (_, k) => -(left[last - k] + nodeW));
   staggerFans(g, [...layers].reverse(), entering, edgeAt, turned, turnedLeft, nodeW, (k) => stubOf(last - k));
-  lines.forEach((line, i) => (line[line.length - 2] = -turned[i][0]));
+  for (let i = 0; i < lines.length; i++) lines[i][lines[i].length - 2] = -turned[i][0];
 }

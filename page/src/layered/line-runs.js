@@ -58,13 +58,17 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
   // 1: the line keeps to this placeholder's lane across its layer.
   const lanes = new Uint8Array(g.total).fill(g.total > TURN_ONCE_LIMIT ? 1 : 0);
   const lines = new Array(E);
-  const gx = [];
-  const glo = [];
-  const ghi = [];
+  // The gates of the line being routed: up to three a layer it passes, and its end.
+  let longest = 2;
+  for (let i = 0; i < E; i++) longest = Math.max(longest, chainStart[i + 1] - chainStart[i]);
+  const gx = new Float64Array(3 * longest);
+  const glo = new Float64Array(3 * longest);
+  const ghi = new Float64Array(3 * longest);
+  let gates = 0;
   const gate = (gateX, low, high) => {
-    gx.push(gateX);
-    glo.push(low);
-    ghi.push(high);
+    gx[gates] = gateX;
+    glo[gates] = low;
+    ghi[gates++] = high;
   };
   let line = null;
   const bend = (bx, by) => line.push(bx, by);
@@ -72,7 +76,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     const length = chainStart[i + 1] - chainStart[i];
     const x0 = left[nodeLayer[src[i]]] + nodeW;
     const stub = stubOf(i);
-    gx.length = glo.length = ghi.length = 0;
+    gates = 0;
     for (let k = 1; k + 1 < length; k++) {
       const v = chainItems[chainStart[i] + k];
       const l = left[layerOf[v]];
@@ -90,7 +94,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     gate(left[nodeLayer[dst[i]]] - stub, y1, y1);
     const start = leaveOf(nodeLayer[src[i]]);
     line = [x0 + start, yAt(i, 0)];
-    funnel(x0 + start, yAt(i, 0), gx, glo, ghi, bend);
+    funnel(x0 + start, yAt(i, 0), gx, glo, ghi, bend, gates);
     lines[i] = line;
   };
   // The y of a line at x (within its run): the first point at or past x, by halving.
@@ -186,10 +190,9 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
  * The shortest line from (ax, ay) through vertical gates (gx[j], from glo[j] to ghi[j]), at
  * growing x, to the last one (a point): a funnel of the slopes every gate so far allows, and
  * where a gate falls outside it, a bend at the corner that closed it. Each point is given to
- * put(x, y), the last gate's too.
+ * put(x, y), the last gate's too. count: how many of the gates to take (all by default).
  */
-export function funnel(ax, ay, gx, glo, ghi, put) {
-  const count = gx.length;
+export function funnel(ax, ay, gx, glo, ghi, put, count = gx.length) {
   let k = 0;
   while (k < count) {
     let low = -Infinity;

@@ -73,8 +73,8 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   for (let v = 0; v < n; v++) {
     const out = leaving[v];
     const into = entering[v];
-    out.sort((a, b) => centre[afterSrc(a)] - centre[afterSrc(b)] || a - b);
-    into.sort((a, b) => centre[beforeDst(a)] - centre[beforeDst(b)] || a - b);
+    if (out.length > 1) out.sort((a, b) => centre[afterSrc(a)] - centre[afterSrc(b)] || a - b);
+    if (into.length > 1) into.sort((a, b) => centre[beforeDst(a)] - centre[beforeDst(b)] || a - b);
     out.forEach((e, k) => (naturalOut[e] = centre[v] + portOffset(k, out.length, nodeH)));
     into.forEach((e, k) => (naturalIn[e] = centre[v] + portOffset(k, into.length, nodeH)));
   }
