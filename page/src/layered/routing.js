@@ -56,8 +56,12 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     placeInOrder(wanted, ones, offset, wanted);
     for (let k = 0; k < m; k++) at[list[k]] = wanted[k];
   };
-  const leaving = Array.from({ length: n }, () => []);
-  const entering = Array.from({ length: n }, () => []);
+  const leaving = new Array(n);
+  const entering = new Array(n);
+  for (let v = 0; v < n; v++) {
+    leaving[v] = [];
+    entering[v] = [];
+  }
   for (let i = 0; i < E; i++) {
     leaving[src[i]].push(i);
     entering[dst[i]].push(i);
@@ -70,11 +74,17 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // heads for the other box's port, not its middle.
   const naturalOut = new Float64Array(E);
   const naturalIn = new Float64Array(E);
+  const nearOut = new Float64Array(E); // the y of the vertex after edge i's src
+  const nearIn = new Float64Array(E); // and before its dst
+  for (let i = 0; i < E; i++) {
+    nearOut[i] = centre[afterSrc(i)];
+    nearIn[i] = centre[beforeDst(i)];
+  }
   for (let v = 0; v < n; v++) {
     const out = leaving[v];
     const into = entering[v];
-    if (out.length > 1) out.sort((a, b) => centre[afterSrc(a)] - centre[afterSrc(b)] || a - b);
-    if (into.length > 1) into.sort((a, b) => centre[beforeDst(a)] - centre[beforeDst(b)] || a - b);
+    sortByKey(out, nearOut);
+    sortByKey(into, nearIn);
     out.forEach((e, k) => (naturalOut[e] = centre[v] + portOffset(k, out.length, nodeH)));
     into.forEach((e, k) => (naturalIn[e] = centre[v] + portOffset(k, into.length, nodeH)));
   }
@@ -122,18 +132,13 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   // Edge i's polyline is points[lineStart[i] .. lineStart[i+1]), only its bends: a level run
   // through placeholders is one segment.
   const lineStart = new Int32Array(E + 1);
-  let points = new Float64Array(8 * E + 64);
+  let points = null;
   let at = 0;
   const put = (x1, y1) => {
     // A point on the level run of the two before it moves the last one instead.
     if (at - lineStart[current] >= 4 && points[at - 1] === y1 && points[at - 3] === y1) {
       points[at - 2] = x1;
       return;
-    }
-    if (at + 2 > points.length) {
-      const bigger = new Float64Array(2 * points.length);
-      bigger.set(points);
-      points = bigger;
     }
     points[at++] = x1;
     points[at++] = y1;
@@ -155,6 +160,10 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   for (let i = 0; i < E; i++) for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeAt[chainItems[c]] = i;
   staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, leaveOf);
   staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, (l) => Math.min(SPACING.stub, (left[l] - (left[l - 1] + nodeW)) / 4));
+  // Room for every line's run and its two ends (put drops points on a level run).
+  let size = 0;
+  for (let i = 0; i < E; i++) size += lines[i].length + 4;
+  points = new Float64Array(size);
   let current = 0;
   for (let i = 0; i < E; i++) {
     current = i;
@@ -177,4 +186,22 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   }
   lineStart[E] = at;
   return { x, y, points, lineStart, width: left[layerCount - 1] + nodeW, height: bottomY };
+}
+
+/** Sorts edges by key[e], equal keys by edge: in place, by insertion where the list is short. */
+function sortByKey(list, key) {
+  const m = list.length;
+  if (m > 32) {
+    list.sort((a, b) => key[a] - key[b] || a - b);
+    return;
+  }
+  for (let k = 1; k < m; k++) {
+    const e = list[k];
+    let j = k - 1;
+    while (j >= 0 && (key[list[j]] > key[e] || (key[list[j]] === key[e] && list[j] > e))) {
+      list[j + 1] = list[j];
+      j--;
+    }
+    list[j + 1] = e;
+  }
 }
