@@ -103,18 +103,33 @@ export function staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, firs
  * the run turn short of where it passes their heights, as short of any other line.
  */
 function fanRuns(side, lines, gapEnd) {
-  const runs = [];
-  for (const sign of [1, -1]) {
-    const fan = [];
-    for (const i of side) {
-      const line = lines[i];
-      if (sign * (line[3] - line[1]) > 0 && line[2] <= gapEnd) fan.push(i);
-    }
-    if (fan.length < 2) continue;
-    fan.sort((a, b) => sign * (lines[b][3] - lines[a][3]));
-    runs.push(fan);
+  const falling = [];
+  const rising = [];
+  for (const i of side) {
+    const line = lines[i];
+    if (line[2] > gapEnd) continue;
+    if (line[3] > line[1]) falling.push(i);
+    else if (line[3] < line[1]) rising.push(i);
   }
+  const runs = [];
+  if (falling.length > 1) runs.push(byFarEnd(falling, lines, 1));
+  if (rising.length > 1) runs.push(byFarEnd(rising, lines, -1));
   return runs;
+}
+
+/** Sorts a run by its lines' far ends, the furthest (sign 1: lowest) first, ties kept in order. */
+function byFarEnd(run, lines, sign) {
+  for (let k = 1; k < run.length; k++) {
+    const i = run[k];
+    const y = sign * lines[i][3];
+    let j = k - 1;
+    while (j >= 0 && sign * lines[run[j]][3] < y) {
+      run[j + 1] = run[j];
+      j--;
+    }
+    run[j + 1] = i;
+  }
+  return run;
 }
 
 /**
