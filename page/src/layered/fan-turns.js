@@ -142,17 +142,24 @@ function byFarEnd(run, lines, sign) {
  * beyond their ends), else with the latest of them.
  */
 function turnApart(run, lines, x, limit) {
-  const turns = new Float64Array(run.length).fill(x);
+  const m = run.length;
+  const turns = new Float64Array(m).fill(x);
+  // Each line's port height, and its slope if it turned at the limit: no gentler than it will be.
+  const port = new Float64Array(m);
+  const slopes = new Float64Array(m);
+  for (let k = 0; k < m; k++) {
+    const line = lines[run[k]];
+    port[k] = line[1];
+    slopes[k] = Math.abs(line[3] - line[1]) / (line[2] - limit);
+  }
   // The turns for lines `apart` apart; the latest of them.
   const place = (apart) => {
     let latest = x;
-    for (let k = 1; k < run.length; k++) {
-      const line = lines[run[k]];
-      // Its slope if it turned at the limit: no gentler than it will be.
-      const slope = Math.abs(line[3] - line[1]) / (line[2] - limit);
-      let turn = Math.max(x, turns[k - 1] + apart - Math.abs(line[1] - lines[run[k - 1]][1]) / slope);
+    for (let k = 1; k < m; k++) {
+      const slope = slopes[k];
+      let turn = Math.max(x, turns[k - 1] + apart - Math.abs(port[k] - port[k - 1]) / slope);
       if (turn < latest) {
-        for (let j = 0; j < k; j++) turn = Math.max(turn, turns[j] + SHORT_OF - Math.abs(line[1] - lines[run[j]][1]) / slope);
+        for (let j = 0; j < k; j++) turn = Math.max(turn, turns[j] + SHORT_OF - Math.abs(port[k] - port[j]) / slope);
         turn = Math.min(turn, latest);
       }
       turns[k] = turn;
@@ -210,17 +217,21 @@ function yOn(line, x) {
 export function staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, stubOf) {
   if (g.total > FAN_LIMIT) return;
   const last = layers.length - 1;
-  const turned = new Array(lines.length);
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
-    const back = new Array(line.length);
-    for (let k = 0; k < line.length; k += 2) {
-      back[line.length - 2 - k] = -line[k];
-      back[line.length - 1 - k] = line[k + 1];
-    }
-    turned[i] = back;
-  }
+  // Every line turned round in place for the while (and back after), so as not to copy them.
+  for (const line of lines) turnRound(line);
   const turnedLeft = Array.from({ length: layers.length }, (_, k) => -(left[last - k] + nodeW));
-  staggerFans(g, [...layers].reverse(), entering, edgeAt, turned, turnedLeft, nodeW, (k) => stubOf(last - k));
-  for (let i = 0; i < lines.length; i++) lines[i][lines[i].length - 2] = -turned[i][0];
+  staggerFans(g, [...layers].reverse(), entering, edgeAt, lines, turnedLeft, nodeW, (k) => stubOf(last - k));
+  for (const line of lines) turnRound(line);
+}
+
+/** Turns a run [x, y, ...] round in place: from its other end, x negated. */
+function turnRound(line) {
+  for (let a = 0, b = line.length - 2; a <= b; a += 2, b -= 2) {
+    const xa = line[a];
+    const ya = line[a + 1];
+    line[a] = -line[b];
+    line[a + 1] = line[b + 1];
+    line[b] = -xa;
+    line[b + 1] = ya;
+  }
 }
