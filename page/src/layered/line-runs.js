@@ -18,9 +18,9 @@ const TURN_ONCE_LIMIT = 3000;
  * Each edge's run as [x, y, x, y, ...], from its first stub's end to its last stub's start.
  * left: each layer's x; yAt(i, k): edge i's y at vertex k of its chain (its ports at the ends);
  * Level runs of edge i: stubOf(i) into a box or a layer it passes; leaveOf(l) out of a box of
- * layer l or of layer l where a line passes it.
+ * layer l or of layer l where a line passes it. edgeOf[u]: the edge of placeholder u.
  */
-export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf) {
+export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf, edgeOf) {
   const { n, E, src, dst, nodeLayer, layerOf, chainStart, chainItems } = g;
   // Where a long edge may pass each of its placeholders' layers: up to a box's gap from the
   // boxes beside it, and up to nearly halfway to the lines beside it (each line its own lane,
@@ -111,11 +111,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, lea
     const xb = line[k];
     return xb === xa ? line[k + 1] : line[k - 1] + ((line[k + 1] - line[k - 1]) * (atX - xa)) / (xb - xa);
   };
-  const edgeOf = new Int32Array(g.total).fill(-1);
-  for (let i = 0; i < E; i++) {
-    for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeOf[chainItems[c]] = i;
-    route(i);
-  }
+  for (let i = 0; i < E; i++) route(i);
   // Pairs of lines side by side in a layer still to check, each by its upper placeholder; a
   // line routed again has its pairs checked again.
   const below = new Int32Array(g.total).fill(-1);

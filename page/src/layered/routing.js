@@ -85,8 +85,8 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
     const into = entering[v];
     sortByKey(out, nearOut);
     sortByKey(into, nearIn);
-    out.forEach((e, k) => (naturalOut[e] = centre[v] + portOffset(k, out.length, nodeH)));
-    into.forEach((e, k) => (naturalIn[e] = centre[v] + portOffset(k, into.length, nodeH)));
+    for (let k = 0; k < out.length; k++) naturalOut[out[k]] = centre[v] + portOffset(k, out.length, nodeH);
+    for (let k = 0; k < into.length; k++) naturalIn[into[k]] = centre[v] + portOffset(k, into.length, nodeH);
   }
   const nextY = (e) => (afterSrc(e) < n ? naturalIn[e] : centre[afterSrc(e)]);
   const previousY = (e) => (beforeDst(e) < n ? naturalOut[e] : centre[beforeDst(e)]);
@@ -153,11 +153,12 @@ export function routeEdges(g, layers, centre, reversed, nodeW, nodeH) {
   const headLayer = new Uint8Array(layerCount);
   for (let i = 0; i < E; i++) if (reversed[i]) headLayer[nodeLayer[src[i]]] = 1;
   const leaveOf = (l) => Math.min(headLayer[l] ? SPACING.stub : LEAVE, (left[l + 1] - (left[l] + nodeW)) / 4);
-  // Each edge's run between its stubs, through the layers it passes (line-runs.js).
-  const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf);
-  // A box's fan turns off its level runs in steps, not in one thick bundle (fan-turns.js).
+  // The edge of each placeholder.
   const edgeAt = new Int32Array(g.total).fill(-1);
   for (let i = 0; i < E; i++) for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeAt[chainItems[c]] = i;
+  // Each edge's run between its stubs, through the layers it passes (line-runs.js).
+  const lines = lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf, edgeAt);
+  // A box's fan turns off its level runs in steps, not in one thick bundle (fan-turns.js).
   staggerFans(g, layers, leaving, edgeAt, lines, left, nodeW, leaveOf);
   staggerFanIns(g, layers, entering, edgeAt, lines, left, nodeW, (l) => Math.min(SPACING.stub, (left[l] - (left[l - 1] + nodeW)) / 4));
   // Room for every line's run and its two ends (put drops points on a level run).
