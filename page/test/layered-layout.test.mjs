@@ -164,3 +164,72 @@ test('a fan-in of 600 lines into one box from far above and below: they stay apa
   const m = drawn(lay(2 * k + 1, edges), 2 * k + 1);
   assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads], [0, 0, 0]);
 });
+
+test('a hub\'s steep lines turn off their level runs 4 units apart sideways, the furthest nearest its side, and end on a stub its arrow head fits', () => {
+  // Eight lines out of hub 0, or into it; box 9 stands beside the hub in its column, tied to
+  // the last of the eight, beside the hub's lines that fall. Each line is looked at from the
+  // hub's end: the side it meets, where it turns off its level run there, and its far point.
+  const cases = [
+    { name: 'fan out', edges: [[0, 1], [0, 2], [0, 3], [0, 4], [0, 5], [0, 6], [0, 7], [0, 8], [9, 8]], fromHub: (pts) => pts, least: 4 },
+    { name: 'fan in', edges: [[1, 0], [2, 0], [3, 0], [4, 0], [5, 0], [6, 0], [7, 0], [8, 0], [8, 9]], fromHub: (pts) => [...pts].reverse(), least: SPACING.stub },
+  ];
+  for (const c of cases) {
+    const r = lay(10, c.edges);
+    assert.deepEqual(['grazing', 'overlaps', 'sharedHeads', 'crossings'].map((k) => drawn(r, 10)[k]), [0, 0, 0, 0], c.name);
+    const steep = { up: [], down: [] };
+    for (let e = 0; e < 8; e++) {
+      const pts = polyline(r, e);
+      const [xa, ya] = pts[pts.length - 2];
+      const [xb, yb] = pts[pts.length - 1];
+      assert.ok(ya === yb && xb - xa >= SPACING.stub, `${c.name}: edge ${e} ends on a level stub of ${xb - xa} for its arrow head`);
+      if (pts.length !== 4) continue; // level all the way
+      const [[x0, y0], [x1, y1], [x2, y2]] = c.fromHub(pts);
+      assert.equal(Math.min(x0 - r.x[0], r.x[0] + W - x0), 0, `${c.name}: edge ${e} meets the hub's side`);
+      // At the hub level, then one turn: clear of the boxes beside the hub (and past the arrow
+      // head's stub into it), and within 24 units, where it still reads as the port's stub.
+      const run = Math.abs(x1 - x0);
+      assert.equal(y1, y0, `${c.name}: edge ${e} level at the hub`);
+      assert.ok(run >= c.least && run <= 24, `${c.name}: edge ${e} turns ${run} units off the side`);
+      // Its distance from the hub's side where it passes height y, past its turn.
+      const out = (y) => run + ((y - y0) / (y2 - y0)) * (Math.abs(x2 - x0) - run);
+      if (Math.abs(y2 - y1) > 2 * Math.abs(x2 - x1)) steep[y2 > y1 ? 'down' : 'up'].push({ e, run, y0, out, far: Math.abs(y2 - y0) });
+    }
+    for (const [way, lines] of Object.entries(steep)) {
+      assert.ok(lines.length >= 2, `${c.name}: ${lines.length} steep lines ${way}`);
+      // The one that goes furthest turns nearest the side; each next passes the height where the
+      // one before it turns at least 4 units further out (less a rounding).
+      lines.sort((a, b) => b.far - a.far);
+      for (let k = 1; k < lines.length; k++) {
+        const apart = lines[k].out(lines[k - 1].y0) - lines[k - 1].run;
+        assert.ok(apart >= 3.99, `${c.name}, ${way}: edge ${lines[k].e} passes ${apart} beyond the turn of edge ${lines[k - 1].e}`);
+      }
+    }
+  }
+});
+
+test('in cyclic graphs every line ends on a level run its arrow head fits, edges drawn backwards too', () => {
+  // The bench's chain of 20 with every other link both ways and three pairs on their own; a
+  // 3-cycle; a hub in a cycle with its dependencies (each depends back on the hub's caller).
+  const chain = [];
+  for (let i = 0; i + 1 < 20; i++) chain.push([i, i + 1]);
+  for (let i = 0; i + 1 < 20; i += 2) chain.push([i + 1, i]);
+  for (let p = 0; p < 3; p++) chain.push([20 + 2 * p, 21 + 2 * p], [21 + 2 * p, 20 + 2 * p]);
+  const hub = [[0, 1], ...[2, 3, 4, 5, 6, 7].flatMap((v) => [[1, v], [v, 0]])];
+  const cases = [
+    { name: 'two cycles', n: 26, edges: chain },
+    { name: 'three-cycle', n: 3, edges: [[0, 1], [1, 2], [2, 0]] },
+    { name: 'hub in a cycle', n: 8, edges: hub },
+  ];
+  for (const c of cases) {
+    const r = lay(c.n, c.edges);
+    let backwards = 0;
+    for (let e = 0; e < r.edgeFrom.length; e++) {
+      const pts = polyline(r, e);
+      const [xa, ya] = pts[pts.length - 2];
+      const [xb, yb] = pts[pts.length - 1];
+      if (xb < xa) backwards++;
+      assert.ok(ya === yb && Math.abs(xb - xa) >= SPACING.stub, `${c.name}: edge ${r.edgeFrom[e]}->${r.edgeTo[e]} ends on a level run of ${Math.abs(xb - xa)}${ya === yb ? '' : ' with a turn'}`);
+    }
+    assert.ok(backwards > 0, `${c.name}: some edge is drawn backwards`);
+  }
+});

@@ -10,6 +10,7 @@ import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers
 import { orderLayers } from '../src/layered/order.js';
 import { placeVertices } from '../src/layered/placement.js';
 import { funnel, routeEdges } from '../src/layered/routing.js';
+import { staggerFans } from '../src/layered/fan-turns.js';
 import { shortestSpans } from '../src/layered/spans.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
 
@@ -500,4 +501,34 @@ test('the previous drawing for a changed graph: by key, new nodes and edges unkn
   const moved = previousDrawing(before, ['a', 'b', 'c'], ['b', 'c'], [[0, 1]]);
   assert.deepEqual([...moved.points], [490, 49, 600, 59]);
   assert.deepEqual([...moved.offsets], [0, 4]);
+});
+
+test('a fan turns its lines apart, but no level run reaches a line passing its box', () => {
+  // Box 0 above hub 1 in one layer (boxes' right side at x 190, the next layer at 238); each
+  // run [x, y, ...] starts where the line turns off its level run (5 units out) and goes to its
+  // next point at 228. The hub's three lines fall steeply; box 0's line, where there is one,
+  // falls past the hub's ports 10 units out.
+  const steep = [[195, 108, 228, 380], [195, 104, 228, 330], [195, 100, 228, 280]];
+  const passing = [195, 40, 228, 400];
+  for (const other of [null, passing]) {
+    const lines = [...steep, ...(other ? [other] : [])].map((line) => [...line]);
+    const leaving = [other ? [3] : [], [0, 1, 2]];
+    staggerFans({ n: 2, total: 2 }, [[0, 1], []], leaving, new Int32Array(2).fill(-1), lines, [0, 238], 190, () => 5);
+    const turns = [0, 1, 2].map((i) => lines[i][0]);
+    const name = other ? 'a line passing in front' : 'alone';
+    // The line that falls furthest keeps its turn; the others turn later, apart.
+    assert.equal(turns[0], 195, name);
+    for (let k = 1; k < 3; k++) assert.ok(turns[k] >= turns[k - 1] + 1, `${name}: turns ${turns}`);
+    if (!other) assert.ok(turns[2] - 195 >= 7, `alone, the lines stand about 4 apart sideways: turns ${turns}`);
+    // Every other line passes the height of each level run only beyond its end.
+    for (let i = 0; i < 3; i++) {
+      for (let j = 0; j < lines.length; j++) {
+        const [x0, y0, x1, y1] = lines[j];
+        const y = lines[i][1];
+        if (i === j || (y - y0) * (y - y1) > 0) continue;
+        const x = x0 + ((y - y0) / (y1 - y0)) * (x1 - x0);
+        assert.ok(x > lines[i][0], `${name}: line ${j} passes height ${y} at ${x}, before line ${i} turns at ${lines[i][0]}`);
+      }
+    }
+  }
 });

@@ -2,7 +2,9 @@
 // it passes, at least a gap off their boxes and each line in its own lane between the lines
 // beside it (2 units short of halfway to them). A long edge's lane holds at its layer's middle
 // only, where the lines beside it let it, so a steep line turns once there and not at both
-// corners of a narrow lane.
+// corners of a narrow lane. A line leaves a box or a layer it passes by a short level run, just
+// clear of the boxes beside it, and enters by the full stub its arrow head needs: the lines of a
+// fan open across as much of the gap as they can.
 import { SPACING } from './spacing.js';
 
 // Between the lanes of two long edges passing one layer side by side.
@@ -15,9 +17,10 @@ const TURN_ONCE_LIMIT = 3000;
 /**
  * Each edge's run as [x, y, x, y, ...], from its first stub's end to its last stub's start.
  * left: each layer's x; yAt(i, k): edge i's y at vertex k of its chain (its ports at the ends);
- * stubOf(i): edge i's stub length.
+ * Level runs of edge i: stubOf(i) into a box or a layer it passes; leaveOf(l) out of a box of
+ * layer l or of layer l where a line passes it. edgeOf[u]: the edge of placeholder u.
  */
-export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
+export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf, leaveOf, edgeOf) {
   const { n, E, src, dst, nodeLayer, layerOf, chainStart, chainItems } = g;
   // Where a long edge may pass each of its placeholders' layers: up to a box's gap from the
   // boxes beside it, and up to nearly halfway to the lines beside it (each line its own lane,
@@ -29,13 +32,14 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
   const boxLo = new Float64Array(g.total).fill(-Infinity);
   const boxHi = new Float64Array(g.total).fill(Infinity);
   const boxRoom = nodeH / 2 + SPACING.passGap;
+  // Placeholder v's room towards its neighbour w: a box's gap, or its lane's half.
+  const room = (v, w) => (w < n ? boxRoom : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
   for (const layer of layers) {
     for (let k = 0; k < layer.length; k++) {
       const v = layer[k];
       if (v < n) continue;
-      const room = (w) => (w < n ? boxRoom : Math.max(0, Math.abs(centre[v] - centre[w]) / 2 - LANE_MARGIN));
-      lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(layer[k - 1])) : -Infinity;
-      hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(layer[k + 1])) : Infinity;
+      lo[v] = k > 0 ? Math.min(centre[v], centre[layer[k - 1]] + room(v, layer[k - 1])) : -Infinity;
+      hi[v] = k + 1 < layer.length ? Math.max(centre[v], centre[layer[k + 1]] - room(v, layer[k + 1])) : Infinity;
     }
     for (let k = 0, box = -1; k < layer.length; k++) {
       if (layer[k] < n) box = layer[k];
@@ -54,35 +58,43 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
   // 1: the line keeps to this placeholder's lane across its layer.
   const lanes = new Uint8Array(g.total).fill(g.total > TURN_ONCE_LIMIT ? 1 : 0);
   const lines = new Array(E);
-  const gx = [];
-  const glo = [];
-  const ghi = [];
+  // The gates of the line being routed: up to three a layer it passes, and its end.
+  let longest = 2;
+  for (let i = 0; i < E; i++) longest = Math.max(longest, chainStart[i + 1] - chainStart[i]);
+  const gx = new Float64Array(3 * longest);
+  const glo = new Float64Array(3 * longest);
+  const ghi = new Float64Array(3 * longest);
+  let gates = 0;
+  const gate = (gateX, low, high) => {
+    gx[gates] = gateX;
+    glo[gates] = low;
+    ghi[gates++] = high;
+  };
+  let line = null;
+  const bend = (bx, by) => line.push(bx, by);
   const route = (i) => {
     const length = chainStart[i + 1] - chainStart[i];
     const x0 = left[nodeLayer[src[i]]] + nodeW;
     const stub = stubOf(i);
-    gx.length = glo.length = ghi.length = 0;
-    const gate = (gateX, low, high) => {
-      gx.push(gateX);
-      glo.push(low);
-      ghi.push(high);
-    };
+    gates = 0;
     for (let k = 1; k + 1 < length; k++) {
       const v = chainItems[chainStart[i] + k];
       const l = left[layerOf[v]];
+      const leave = leaveOf(layerOf[v]);
       if (lanes[v]) {
         gate(l - stub, lo[v], hi[v]);
-        gate(l + nodeW + stub, lo[v], hi[v]);
+        gate(l + nodeW + leave, lo[v], hi[v]);
       } else {
         gate(l - stub, boxLo[v], boxHi[v]);
         gate(l + nodeW / 2, lo[v], hi[v]);
-        gate(l + nodeW + stub, boxLo[v], boxHi[v]);
+        gate(l + nodeW + leave, boxLo[v], boxHi[v]);
       }
     }
     const y1 = yAt(i, length - 1);
     gate(left[nodeLayer[dst[i]]] - stub, y1, y1);
-    const line = [x0 + stub, yAt(i, 0)];
-    funnel(x0 + stub, yAt(i, 0), gx, glo, ghi, (bx, by) => line.push(bx, by));
+    const start = leaveOf(nodeLayer[src[i]]);
+    line = [x0 + start, yAt(i, 0)];
+    funnel(x0 + start, yAt(i, 0), gx, glo, ghi, bend, gates);
     lines[i] = line;
   };
   // The y of a line at x (within its run): the first point at or past x, by halving.
@@ -99,11 +111,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
     const xb = line[k];
     return xb === xa ? line[k + 1] : line[k - 1] + ((line[k + 1] - line[k - 1]) * (atX - xa)) / (xb - xa);
   };
-  const edgeOf = new Int32Array(g.total).fill(-1);
-  for (let i = 0; i < E; i++) {
-    for (let c = chainStart[i] + 1; c + 1 < chainStart[i + 1]; c++) edgeOf[chainItems[c]] = i;
-    route(i);
-  }
+  for (let i = 0; i < E; i++) route(i);
   // Pairs of lines side by side in a layer still to check, each by its upper placeholder; a
   // line routed again has its pairs checked again.
   const below = new Int32Array(g.total).fill(-1);
@@ -114,7 +122,7 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
       above[layer[k]] = layer[k - 1];
     }
   }
-  const toCheck = [];
+  let toCheck = [];
   const waiting = new Uint8Array(g.total);
   const check = (u) => {
     if (u < n || below[u] < n || waiting[u]) return;
@@ -132,24 +140,35 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
     if (!marked[i]) again.push(i);
     marked[i] = 1;
   };
+  // Lines a and b (b below) stand 2 * LANE_MARGIN apart at x.
+  const apart = (a, b, atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
+  // Line i leaves placeholder w's lane where it passes in (at inX) or out (at outX).
+  const outside = (i, w, atX) => {
+    const y = yOn(lines[i], atX);
+    return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
+  };
+  const leavesLane = (i, w, inX, outX) => !lanes[w] && (outside(i, w, inX) || outside(i, w, outX));
+  let checking = [];
   while (toCheck.length) {
-    for (const u of toCheck.splice(0)) {
+    [checking, toCheck] = [toCheck, checking];
+    for (const u of checking) {
       waiting[u] = 0;
       const v = below[u];
       if (lanes[u] && lanes[v]) continue;
       const a = edgeOf[u];
       const b = edgeOf[v];
       const l = left[layerOf[v]];
-      const apart = (atX) => yOn(lines[b], atX) - yOn(lines[a], atX) >= 2 * LANE_MARGIN;
-      if (apart(l - stubOf(a)) && apart(l - stubOf(b)) && apart(l + nodeW + stubOf(a)) && apart(l + nodeW + stubOf(b))) continue;
+      const outX = l + nodeW + leaveOf(layerOf[v]);
+      const inA = l - stubOf(a);
+      const inB = l - stubOf(b);
+      if (apart(a, b, inA) && apart(a, b, inB) && apart(a, b, outX)) continue;
       // The line that leaves its lane where it passes in or out keeps to it (both, if both do).
-      const leavesLane = (i, w) => [l - stubOf(i), l + nodeW + stubOf(i)].some((atX) => {
-        const y = yOn(lines[i], atX);
-        return y < lo[w] - 1e-9 || y > hi[w] + 1e-9;
-      });
-      const out = [[a, u], [b, v]].filter(([i, w]) => !lanes[w] && leavesLane(i, w));
-      for (const [i, w] of out.length ? out : [[a, u], [b, v]]) keepLane(i, w);
+      const outA = leavesLane(a, u, inA, outX);
+      const outB = leavesLane(b, v, inB, outX);
+      if (outA || !outB) keepLane(a, u);
+      if (outB || !outA) keepLane(b, v);
     }
+    checking.length = 0;
     for (const i of again.splice(0)) {
       marked[i] = 0;
       route(i);
@@ -167,10 +186,9 @@ export function lineRuns(g, layers, centre, left, nodeW, nodeH, yAt, stubOf) {
  * The shortest line from (ax, ay) through vertical gates (gx[j], from glo[j] to ghi[j]), at
  * growing x, to the last one (a point): a funnel of the slopes every gate so far allows, and
  * where a gate falls outside it, a bend at the corner that closed it. Each point is given to
- * put(x, y), the last gate's too.
+ * put(x, y), the last gate's too. count: how many of the gates to take (all by default).
  */
-export function funnel(ax, ay, gx, glo, ghi, put) {
-  const count = gx.length;
+export function funnel(ax, ay, gx, glo, ghi, put, count = gx.length) {
   let k = 0;
   while (k < count) {
     let low = -Infinity;
