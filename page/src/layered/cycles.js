@@ -198,8 +198,9 @@ function greedyBackEdges(n, from, to) {
   const sources = [];
   // Nodes by outgoing minus incoming edges; each bucket taken from its front, so of equal
   // nodes the one filed first goes first (taking the last filed would follow one path
-  // deep into the graph and make a long chain of layers).
-  const buckets = Array.from({ length: 2 * n + 1 }, () => []);
+  // deep into the graph and make a long chain of layers). A bucket is made when first needed:
+  // few of the 2n + 1 differences occur.
+  const buckets = new Array(2 * n + 1);
   const heads = new Int32Array(2 * n + 1);
   let top = 0;
   const file = (v) => {
@@ -207,7 +208,7 @@ function greedyBackEdges(n, from, to) {
     else if (indeg[v] === 0) sources.push(v);
     else {
       const d = outdeg[v] - indeg[v] + n;
-      buckets[d].push(v);
+      (buckets[d] || (buckets[d] = [])).push(v);
       if (d > top) top = d;
     }
   };
@@ -252,7 +253,7 @@ function greedyBackEdges(n, from, to) {
     let v = -1;
     while (v < 0 && top >= 0) {
       const bucket = buckets[top];
-      while (heads[top] < bucket.length) {
+      while (bucket && heads[top] < bucket.length) {
         const w = bucket[heads[top]++];
         if (!removed[w] && outdeg[w] - indeg[w] + n === top && outdeg[w] > 0 && indeg[w] > 0) {
           v = w;
