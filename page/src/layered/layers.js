@@ -249,7 +249,10 @@ function networkSimplex(n, src, dst, rank, rounds) {
     const inA = (v) => (mark[v] === round) === smallIsA;
     let enter = -1;
     let least = Infinity;
-    for (let i = 0; i < size; i++) {
+    // No slack is below 0: where the first such edge is the answer, the first tight one ends
+    // the search.
+    const firstWins = smallIsA;
+    for (let i = 0; i < size && !(firstWins && least === 0); i++) {
       const v = side[i];
       for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
         const e = incident.items[k];
@@ -257,7 +260,7 @@ function networkSimplex(n, src, dst, rank, rounds) {
         const s = inA(src[e]);
         if (s === inA(dst[e]) || s === childIsTail) continue;
         const sl = slack(e);
-        if (sl < least || (!smallIsA && sl === least && e < enter)) {
+        if (sl < least || (!firstWins && sl === least && e < enter)) {
           least = sl;
           enter = e;
         }
