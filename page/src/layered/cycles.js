@@ -1,6 +1,6 @@
 // Phase 1, cycles: which edges to turn round so the rest has no cycle, turning few of them so a
 // cyclic graph keeps few layers.
-import { adjacency, edgeIds } from './graph.js';
+import { adjacency, edgeIds, incidence } from './graph.js';
 
 /**
  * Which edges to turn round so the rest has no cycle. Which edge of a cycle turns decides how
@@ -38,14 +38,7 @@ const CHOICE_LIMIT = 300;
  */
 function judgeOf(n, from, to) {
   const E = from.length;
-  const ends = new Int32Array(2 * E);
-  const endEdge = new Int32Array(2 * E);
-  for (let e = 0; e < E; e++) {
-    ends[2 * e] = from[e];
-    ends[2 * e + 1] = to[e];
-    endEdge[2 * e] = endEdge[2 * e + 1] = e;
-  }
-  const incident = adjacency(n, ends, endEdge);
+  const incident = incidence(n, from, to);
   const outdegree = new Int32Array(n);
   const height = new Int32Array(n);
   const queue = new Int32Array(n);

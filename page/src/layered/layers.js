@@ -1,7 +1,7 @@
 // Phase 2, layers: the layer of each node, every edge pointing right, with the edges as short
 // as they can be (network simplex, Gansner, Koutsofios, North and Vo), and then the long edges
 // cut into one link a layer through placeholders.
-import { adjacency, edgeIds, identity } from './graph.js';
+import { adjacency, edgeIds, identity, incidence, rehang } from './graph.js';
 
 /**
  * Longest-path layers: nodes that depend on nothing in the last layer, every other node one
@@ -104,15 +104,7 @@ const SEARCH = 30;
 
 function networkSimplex(n, src, dst, rank, rounds) {
   const E = src.length;
-  // Every edge at both its ends.
-  const ends = new Int32Array(2 * E);
-  for (let e = 0; e < E; e++) {
-    ends[2 * e] = src[e];
-    ends[2 * e + 1] = dst[e];
-  }
-  const endEdge = new Int32Array(2 * E);
-  for (let k = 0; k < 2 * E; k++) endEdge[k] = k >> 1;
-  const incident = adjacency(n, ends, endEdge);
+  const incident = incidence(n, src, dst);
   const slack = (e) => rank[dst[e]] - rank[src[e]] - 1;
   const other = (e, v) => (src[e] === v ? dst[e] : src[e]);
   const tree = new Uint8Array(E);
@@ -292,24 +284,8 @@ function networkSimplex(n, src, dst, rank, rounds) {
     for (const v of [src[e0], dst[e0]]) treeEdges[v].splice(treeEdges[v].indexOf(e0), 1);
     treeEdges[src[enter]].push(enter);
     treeEdges[dst[enter]].push(enter);
-    // The subtree under `leave` hangs from the entering edge now: the path from its end there
-    // up to `leave` turns round, and the counts above the old and the new place change.
-    const xin = inA(src[enter]) ? src[enter] : dst[enter];
-    const xout = other(enter, xin);
-    for (let v = other(e0, leave); v >= 0; v = parentOf(v)) below[v] -= sizeA;
-    for (let v = xout; v >= 0; v = parentOf(v)) below[v] += sizeA;
-    let prevEdge = enter;
-    let before = 0;
-    for (let v = xin; ; ) {
-      const up = parentEdge[v];
-      parentEdge[v] = prevEdge;
-      const was = below[v];
-      below[v] = sizeA - before;
-      before = was;
-      if (v === leave) break;
-      prevEdge = up;
-      v = other(up, v);
-    }
+    // The subtree under `leave` hangs from the entering edge now, at its end on that side.
+    rehang(parentEdge, below, other, leave, other(e0, leave), enter, inA(src[enter]) ? src[enter] : dst[enter], sizeA);
   }
 }
 
