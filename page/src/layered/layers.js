@@ -210,8 +210,7 @@ function networkSimplex(n, src, dst, rank, rounds) {
     }
     cut[pe] = value;
   }
-  // Each round lists the smaller side of the cut (the nodes under `leave`, in postorder, or the
-  // rest) and marks it with the round.
+  // The round that last marked each node on its way up to the root (where two paths meet).
   const climbed = new Int32Array(n).fill(-1);
   let from = 0;
   for (let round = 0; round < rounds; round++) {
@@ -230,10 +229,11 @@ function networkSimplex(n, src, dst, rank, rounds) {
     }
     if (leave < 0) break;
     const e0 = parentEdge[leave];
-    // The entering edge crosses the cut the other way, with the least slack: of those, the
-    // first met in the subtree's postorder when it is the smaller side, else the first in edge
-    // order. Every edge across the cut has one end on each side, so the smaller side's edges
-    // are all there is to read.
+    // The entering edge crosses the cut the other way, with the least slack. Every edge across
+    // the cut has one end on each side, so only the smaller side (the nodes under `leave`, or
+    // the rest) is listed, marked with the round and read. Of equally slack edges, the first
+    // met in the subtree's postorder when it is the smaller side, else the lowest numbered:
+    // these ties decide which of equally short layerings comes out, and so the drawing.
     const childIsTail = src[e0] === leave;
     const sizeA = below[leave];
     const smallIsA = 2 * sizeA < n;
