@@ -241,6 +241,27 @@ test('real dependency graphs: long edges run straighter and edges are shorter th
   }
 });
 
+test('a hub stands away from its column neighbours, nearer the middle of its fan, and its lines are shorter', () => {
+  // Node 3 depends on 16 nodes stacked in the next layer; its column neighbours 1 and 2 above it
+  // depend on one node each, and a few long edges make the global solve run. With the column
+  // held to its usual room the hub sits 380 units above its fan's middle (length 8,336).
+  const fan = Array.from({ length: 16 }, (_, i) => 6 + i);
+  const z = 22;
+  const n = z + 1;
+  const edges = [[0, 1], [0, 2], [0, 3], [1, 4], [2, 5], ...fan.map((f) => [3, f]), [0, z], [1, z], [2, z], [4, z], [5, z]];
+  const r = layeredLayout({ n, edges, nodeW: W, nodeH: H });
+  const ys = fan.map((f) => r.y[f]).sort((a, b) => a - b);
+  const middle = (ys[7] + ys[8]) / 2;
+  assert.ok(r.x[1] === r.x[3] && r.x[2] === r.x[3] && r.y[2] < r.y[3], 'the hub below its two column neighbours');
+  assert.ok(middle - r.y[3] <= 250, `hub ${Math.round(middle - r.y[3])} above its fan's middle`);
+  const m = measureDrawing(r, n, W, H);
+  assert.ok(m.length <= 7500, `length ${Math.round(m.length)}`);
+  assert.equal(m.grazing, 0);
+  assert.equal(m.overlaps, 0);
+  // Room is bounded even at a hub: no free run in a column over HUB_MOST and a box gap.
+  assert.ok(m.columnGap <= 314, `column gap ${m.columnGap}`);
+});
+
 test('real dependency graphs: groups apart, no grazing, no edge along another, no shared arrow heads', () => {
   for (const name of ['npm-express', 'npm-karma']) {
     const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
