@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { layeredLayout } from '../src/layered-layout.js';
-import { previousDrawing } from '../src/layout.js';
+import { previousDrawing, graphShape } from '../src/layout.js';
 import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
 import { orderLayers } from '../src/layered/order.js';
@@ -12,6 +12,8 @@ import { placeVertices } from '../src/layered/placement.js';
 import { funnel, routeEdges } from '../src/layered/routing.js';
 import { shortestSpans } from '../src/layered/spans.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
+import { FAMILIES } from '../bench/layout-families.mjs';
+import { parseGraph } from '../src/model.js';
 
 const W = 190;
 const H = 58;
@@ -260,6 +262,17 @@ test('a hub stands away from its column neighbours, nearer the middle of its fan
   assert.equal(m.overlaps, 0);
   // Room is bounded even at a hub: no free run in a column over HUB_MOST and a box gap.
   assert.ok(m.columnGap <= 314, `column gap ${m.columnGap}`);
+});
+
+test('a group of over 1,000 vertices takes the global solve too, cut short: long edges run straighter', () => {
+  // The first of the bench's reversed_300 graphs (299 nodes, 1,085 nodes and placeholders).
+  // Laid out with the places from the medians alone it has 1,326 interior bends.
+  const { nodes } = parseGraph(FAMILIES.find((f) => f.name === 'reversed_300').make[0]());
+  const n = nodes.length;
+  const m = measureDrawing(layeredLayout({ n, edges: graphShape(nodes).edges, nodeW: W, nodeH: H }), n, W, H);
+  assert.ok(m.interiorBends <= 1100, `${m.interiorBends} interior bends`);
+  assert.equal(m.grazing, 0);
+  assert.equal(m.overlaps, 0);
 });
 
 test('real dependency graphs: groups apart, no grazing, no edge along another, no shared arrow heads', () => {

@@ -19,10 +19,13 @@ const LINK_WEIGHT = [1, 3, 12];
 const ANCHOR_WEIGHT = 2;
 const HELD_WEIGHT = 8;
 // Up to this many vertices (nodes and placeholders) the global solve runs, for at most
-// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before). Larger drawings keep
-// the medians' places; a cut short solve is only less straight.
-export const SOLVE_LIMIT = 1000;
+// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before, at about 0.4), and
+// for at most LARGE_ROUNDS a vertex in groups of over LARGE vertices, whose rounds cost more
+// each: cut short, a solve is only less straight. Larger drawings keep the medians' places.
+export const SOLVE_LIMIT = 1500;
 const SOLVE_ROUNDS = 2;
+const LARGE = 1000;
+const LARGE_ROUNDS = 0.25;
 // Where fewer long edges pass than this many placeholders a node, the medians' places are
 // kept: there are few stairs to take out, and the solve would cost more than the rest.
 const FEW_LINES = 0.15;
@@ -127,7 +130,8 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
   feasible(T, H, M, rank);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, SOLVE_ROUNDS * count, anchor);
+  const rounds = Math.round((total > LARGE ? LARGE_ROUNDS : SOLVE_ROUNDS) * count);
+  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, rounds, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
