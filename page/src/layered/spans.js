@@ -39,7 +39,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     net[head[e]] -= weight[e];
   }
   const tree = new Uint8Array(E);
-  if (!tightTree(count, tail, head, incident, slack, rank, tree, root)) return rank;
+  if (!tightTree(count, tail, head, minlen, incident, rank, tree, root)) return rank;
 
   // The tree's edges at each vertex, in the room its incident edges take (a tree edge is one
   // of them), so walks of the tree see the tree alone.
@@ -219,58 +219,153 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
 
 /**
  * A spanning tree of tight edges (in `tree`): grown over tight edges, and where it stops, the
- * vertices outside it shifted so the least slack edge between the two becomes tight. False if
- * not connected.
+ * vertices outside it shifted so the least slack edge between the two becomes tight (of equal
+ * ones, the one met first going through the outside vertices and their edges in order). False
+ * if not connected. The edges between the tree and the rest wait in two heaps, by the side
+ * their outside end is on: a shift of the outside changes the slack of all edges of one heap by
+ * the same amount, so each heap keeps its order and only the shift is summed. Each vertex
+ * outside has moved by that sum, added when it joins.
  */
-function tightTree(count, tail, head, incident, slack, rank, tree, root) {
+function tightTree(count, tail, head, minlen, incident, rank, tree, root) {
   const inTree = new Uint8Array(count);
   const members = [root];
   inTree[root] = 1;
   let grown = 0;
-  // The vertices not in the tree, listed at the first stop: by then most are in, so the search
-  // for the least slack edge and the shift go over these few and their edges alone.
-  let outside = null;
+  let shift = 0; // how far every vertex outside the tree has moved
+  const outsideHead = new EdgeHeap(); // edges whose head is outside: slack grows with the shift
+  const outsideTail = new EdgeHeap(); // edges whose tail is outside: slack shrinks with it
+  const join = (v) => {
+    inTree[v] = 1;
+    rank[v] += shift;
+    members.push(v);
+  };
+  const at = (v) => (inTree[v] ? rank[v] : rank[v] + shift);
+  // Where each edge sits in the incident list of its tail (2e) and of its head (2e + 1).
+  const slot = new Int32Array(2 * tail.length);
+  for (let v = 0; v < count; v++) {
+    for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
+      const e = incident.items[k];
+      slot[2 * e + (head[e] === v ? 1 : 0)] = k;
+    }
+  }
   for (;;) {
     for (; grown < members.length; grown++) {
       const v = members[grown];
       for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
         const e = incident.items[k];
         const w = tail[e] === v ? head[e] : tail[e];
-        if (!inTree[w] && slack(e) === 0) {
-          inTree[w] = 1;
+        if (inTree[w]) continue;
+        const s = at(head[e]) - at(tail[e]) - minlen[e];
+        if (s === 0) {
           tree[e] = 1;
-          members.push(w);
+          join(w);
+        } else {
+          // Kept by slack, then by its outside end and its place in that end's list: of equal
+          // ones, the first a walk through the outside vertices and their edges meets.
+          if (w === head[e]) outsideHead.push(s - shift, w, slot[2 * e + 1], e);
+          else outsideTail.push(s + shift, w, slot[2 * e], e);
         }
       }
     }
     if (members.length === count) return true;
-    if (outside === null) {
-      outside = [];
-      for (let v = 0; v < count; v++) if (!inTree[v]) outside.push(v);
-    } else {
-      outside = outside.filter((v) => !inTree[v]);
+    outsideHead.drop(inTree);
+    outsideTail.drop(inTree);
+    const hasHead = outsideHead.size > 0;
+    const hasTail = outsideTail.size > 0;
+    if (!hasHead && !hasTail) return false;
+    let fromHead = hasHead;
+    if (hasHead && hasTail) {
+      const a = outsideHead.topKey() + shift;
+      const b = outsideTail.topKey() - shift;
+      fromHead = a < b || (a === b && (outsideHead.topVertex() < outsideTail.topVertex() || (outsideHead.topVertex() === outsideTail.topVertex() && outsideHead.topPlace() < outsideTail.topPlace())));
     }
-    let best = -1;
-    let least = Infinity;
-    for (const v of outside) {
-      for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
-        const e = incident.items[k];
-        if (inTree[tail[e] === v ? head[e] : tail[e]] && slack(e) < least) {
-          least = slack(e);
-          best = e;
-        }
-      }
-    }
-    if (best < 0) return false;
+    const heap = fromHead ? outsideHead : outsideTail;
+    const least = fromHead ? heap.topKey() + shift : heap.topKey() - shift;
+    const best = heap.topEdge();
+    heap.pop();
     // The vertices outside move so that edge becomes tight (as if the tree moved the other
-    // way); its outer end joins, and the tree grows on from it. Edges that became tight with it
-    // join at the next stops, at no shift.
-    const outer = inTree[tail[best]] ? head[best] : tail[best];
-    const delta = outer === head[best] ? -least : least;
-    for (const v of outside) rank[v] += delta;
-    inTree[outer] = 1;
+    // way); its outer end joins, and the tree grows on from it.
+    shift += fromHead ? -least : least;
     tree[best] = 1;
-    members.push(outer);
+    join(fromHead ? head[best] : tail[best]);
   }
 }
 
+
+/**
+ * A binary heap of edges, least first by key, then by vertex, then by place: the edges waiting
+ * between a growing tree and the rest (tightTree), each with its outside end.
+ */
+class EdgeHeap {
+  constructor() {
+    this.key = [];
+    this.vertex = [];
+    this.place = [];
+    this.edge = [];
+    this.size = 0;
+  }
+
+  before(i, j) {
+    const { key, vertex, place } = this;
+    return key[i] < key[j] || (key[i] === key[j] && (vertex[i] < vertex[j] || (vertex[i] === vertex[j] && place[i] < place[j])));
+  }
+
+  swap(i, j) {
+    for (const list of [this.key, this.vertex, this.place, this.edge]) {
+      const t = list[i];
+      list[i] = list[j];
+      list[j] = t;
+    }
+  }
+
+  push(key, vertex, place, edge) {
+    let i = this.size++;
+    this.key[i] = key;
+    this.vertex[i] = vertex;
+    this.place[i] = place;
+    this.edge[i] = edge;
+    while (i > 0) {
+      const parent = (i - 1) >> 1;
+      if (!this.before(i, parent)) break;
+      this.swap(i, parent);
+      i = parent;
+    }
+  }
+
+  pop() {
+    const last = --this.size;
+    if (last > 0) this.swap(0, last);
+    let i = 0;
+    for (;;) {
+      const a = 2 * i + 1;
+      const b = a + 1;
+      let least = i;
+      if (a < last && this.before(a, least)) least = a;
+      if (b < last && this.before(b, least)) least = b;
+      if (least === i) return;
+      this.swap(i, least);
+      i = least;
+    }
+  }
+
+  /** Pops the edges whose outside end has joined the tree since they were pushed. */
+  drop(inTree) {
+    while (this.size > 0 && inTree[this.vertex[0]]) this.pop();
+  }
+
+  topKey() {
+    return this.key[0];
+  }
+
+  topVertex() {
+    return this.vertex[0];
+  }
+
+  topPlace() {
+    return this.place[0];
+  }
+
+  topEdge() {
+    return this.edge[0];
+  }
+}

@@ -11,21 +11,32 @@ import { portOffset } from './ports.js';
 const ROOM = SPACING.columnRoom;
 // The weight of a link between two layers in the global solve: a long edge's inner links
 // count most, so it runs straight, then those that touch one placeholder.
-const LINK_WEIGHT = [1, 2, 8];
+const LINK_WEIGHT = [1, 3, 12];
 // The pull of each node towards its place before the solve, or, for a changed graph, towards
 // where it was in the drawing the user has: stronger, so boxes move only where links need it.
-const ANCHOR_WEIGHT = 1;
+// Twice a short edge's weight: where links pull a box both ways about equally, it stays where
+// the medians put it, so one node more or less moves few boxes.
+const ANCHOR_WEIGHT = 2;
 const HELD_WEIGHT = 8;
 // Up to this many vertices (nodes and placeholders) the global solve runs, for at most
-// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before). Larger drawings keep
-// the medians' places; a cut short solve is only less straight.
-export const SOLVE_LIMIT = 1000;
+// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before, at about 0.4), and
+// for at most LARGE_ROUNDS a vertex in groups of over LARGE vertices, whose rounds cost more
+// each: cut short, a solve is only less straight. Larger drawings keep the medians' places.
+export const SOLVE_LIMIT = 1500;
 const SOLVE_ROUNDS = 2;
+const LARGE = 1000;
+const LARGE_ROUNDS = 0.25;
 // Where fewer long edges pass than this many placeholders a node, the medians' places are
 // kept: there are few stairs to take out, and the solve would cost more than the rest.
 const FEW_LINES = 0.15;
-const MOST_ROOM = 100;
-const ROOM_PER_LINE = 160;
+const MOST_ROOM = 130;
+const ROOM_PER_LINE = 200;
+// A box with many links on one side (a hub) gets more room from its column neighbours, so it
+// can stand nearer the middle of its fan instead of at its end: HUB_STEP for each link beyond
+// HUB_FAN, up to HUB_MOST free units in all between two boxes.
+const HUB_FAN = 8;
+const HUB_STEP = 36;
+const HUB_MOST = 300;
 
 /** Whether the global solve runs on a group of n nodes and total vertices. */
 export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FEW_LINES * n;
@@ -33,7 +44,7 @@ export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FE
 /**
  * The places with the least weighted sum of the links' heights (a long edge's inner links the
  * heaviest), keeping each layer's order and gaps and each column compact (no more than
- * roomFor() spare between two boxes): network simplex on the auxiliary graph of Gansner et al., a
+ * roomFor() spare between two boxes, more beside a hub): network simplex on the auxiliary graph of Gansner et al., a
  * vertex for each link that sits at or above both its ends, so the sum is of |y(a) - y(b)|.
  * Started from the medians' places, which already keep every bound but the room.
  */
@@ -58,6 +69,7 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   // Half units: every separation and port step is a whole or half unit, so the sums stay exact.
   for (let v = 0; v < total; v++) rank[v] = Math.round(2 * centre[v]) / 2;
   const room = roomFor(n, total);
+  const hubRoom = hubRooms(g);
   for (const layer of layers) {
     let box = -1;
     let sinceBox = 0;
@@ -69,7 +81,7 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
         sinceBox += gap;
       }
       if (v >= n) continue;
-      if (box >= 0) edge(v, box, -(sinceBox + room), 0);
+      if (box >= 0) edge(v, box, -(sinceBox + Math.min(Math.max(room, HUB_MOST), room + hubRoom[v] + hubRoom[box])), 0);
       box = v;
       sinceBox = 0;
     }
@@ -118,7 +130,8 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   const H = Int32Array.from(head);
   const M = Float64Array.from(minlen);
   feasible(T, H, M, rank);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, SOLVE_ROUNDS * count, anchor);
+  const rounds = Math.round((total > LARGE ? LARGE_ROUNDS : SOLVE_ROUNDS) * count);
+  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, rounds, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
@@ -162,6 +175,17 @@ function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
  */
 function roomFor(n, total) {
   return Math.min(MOST_ROOM, ROOM + Math.round(ROOM_PER_LINE * Math.max(0, (total - n) / n - FEW_LINES)));
+}
+
+/** The room each box adds to the gaps beside it for its fan (0 but at hubs). */
+function hubRooms(g) {
+  const { n, up, down } = g;
+  const extra = new Float64Array(n);
+  for (let v = 0; v < n; v++) {
+    const fan = Math.max(up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
+    extra[v] = HUB_STEP * Math.max(0, fan - HUB_FAN);
+  }
+  return extra;
 }
 
 /** Raises values until every edge keeps its least length (rounding may break a bound by a half). */
