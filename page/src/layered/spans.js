@@ -4,7 +4,7 @@
 // and Vo): a spanning tree of tight edges, and rounds that swap a tree edge whose cut says the
 // sum would shrink for the slack edge that closes the cut again. The placement uses it for
 // the places along the layers, where it straightens long edges and shortens edges at once.
-import { adjacency, identity } from './graph.js';
+import { adjacency, identity, incidence, rehang } from './graph.js';
 
 // How many tree edges with a negative cut a round takes from the queue and compares before it
 // picks one: fewer rounds than the first one, at little cost.
@@ -18,19 +18,11 @@ const SEARCH = 5;
  */
 export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, root = 0) {
   const E = tail.length;
-  const ends = new Int32Array(2 * E);
-  const endEdge = new Int32Array(2 * E);
-  for (let e = 0; e < E; e++) {
-    ends[2 * e] = tail[e];
-    ends[2 * e + 1] = head[e];
-    endEdge[2 * e] = endEdge[2 * e + 1] = e;
-  }
-  const incident = adjacency(count, ends, endEdge);
+  const incident = incidence(count, tail, head);
   // The edges into and out of each vertex, for the search of an entering edge.
   const ids = identity(E);
   const into = adjacency(count, head, ids);
   const outOf = adjacency(count, tail, ids);
-  const slack = (e) => rank[head[e]] - rank[tail[e]] - minlen[e];
   // Each vertex's weight leaving minus weight entering: a subtree's sum is the weight leaving
   // it minus the weight entering it, which gives every cut value in one pass.
   const net = new Float64Array(count);
@@ -42,20 +34,25 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
   if (!tightTree(count, tail, head, minlen, incident, rank, tree, root)) return rank;
 
   // The tree's edges at each vertex, in the room its incident edges take (a tree edge is one
-  // of them), so walks of the tree see the tree alone.
+  // of them), so walks of the tree see the tree alone. treeSlot[2e] is where tree edge e sits
+  // in its tail's list, treeSlot[2e + 1] in its head's: leaving takes it out in one step, the
+  // last of the list put in its place.
   const treeItems = new Int32Array(incident.items.length);
   const treeCount = new Int32Array(count);
+  const treeSlot = new Int32Array(2 * E);
   const joinTree = (e) => {
-    treeItems[incident.start[tail[e]] + treeCount[tail[e]]++] = e;
-    treeItems[incident.start[head[e]] + treeCount[head[e]]++] = e;
+    treeItems[(treeSlot[2 * e] = incident.start[tail[e]] + treeCount[tail[e]]++)] = e;
+    treeItems[(treeSlot[2 * e + 1] = incident.start[head[e]] + treeCount[head[e]]++)] = e;
   };
-  const dropAt = (v, e) => {
+  const dropAt = (v, slot) => {
     const last = incident.start[v] + --treeCount[v];
-    for (let j = incident.start[v]; j < last; j++) if (treeItems[j] === e) treeItems[j] = treeItems[last];
+    const moved = treeItems[last];
+    treeItems[slot] = moved;
+    treeSlot[2 * moved + (tail[moved] === v ? 0 : 1)] = slot;
   };
   const leaveTree = (e) => {
-    dropAt(tail[e], e);
-    dropAt(head[e], e);
+    dropAt(tail[e], treeSlot[2 * e]);
+    dropAt(head[e], treeSlot[2 * e + 1]);
   };
   for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
   const other = (e, v) => (tail[e] === v ? head[e] : tail[e]);
@@ -135,7 +132,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       for (let j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
         const e = treeItems[j];
         const w = other(e, v);
-          if (e !== leave && mark[w] !== round) {
+        if (e !== leave && mark[w] !== round) {
           mark[w] = round;
           small[size++] = w;
         }
@@ -153,7 +150,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       const v = small[k];
       for (let j = at[v], last = at[v + 1]; j < last; j++) {
         const e = items[j];
-          if (tree[e] || mark[far[e]] === round) continue;
+        if (tree[e] || mark[far[e]] === round) continue;
         const s = rank[head[e]] - rank[tail[e]] - minlen[e];
         if (s < least) {
           least = s;
@@ -191,24 +188,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     // The child's side hangs from the entering edge now: the parents on the path from its end
     // there up to the child turn round.
     const tailInA = smallIsA === (mark[tail[enter]] === round);
-    const xin = tailInA ? tail[enter] : head[enter];
-    const xout = other(enter, xin);
-    // The rest loses the child's side above its old parent and gains it above its new one;
-    // on the turned path each vertex now carries the side less what hung from it before.
-    for (let v = p; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) below[v] -= sizeA;
-    for (let v = xout; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) below[v] += sizeA;
-    let prevEdge = enter;
-    let before = 0;
-    for (let v = xin; ; ) {
-      const up = parentEdge[v];
-      parentEdge[v] = prevEdge;
-      const was = below[v];
-      below[v] = sizeA - before;
-      before = was;
-      if (v === c) break;
-      prevEdge = up;
-      v = other(up, v);
-    }
+    rehang(parentEdge, below, other, c, p, enter, tailInA ? tail[enter] : head[enter], sizeA);
     tree[leave] = 0;
     tree[enter] = 1;
     leaveTree(leave);
