@@ -33,15 +33,18 @@ export function placeVertices(g, layers, nodeH, held = null) {
   const marked = conflicts(g, layers, pos);
 
   const results = [];
+  // The places in a layer seen from its other end, and the room the four compactions share.
+  const atBack = new Int32Array(total);
+  for (const layer of layers) for (let i = 0; i < layer.length; i++) atBack[layer[i]] = layer.length - 1 - i;
+  const blocks = blockScratch(layers, total);
   for (const downward of [true, false]) {
     for (const backward of [false, true]) {
       // Seen from the other end, the layers and their orders are reversed.
       const vertical = downward ? layers : [...layers].reverse();
-      const lists = vertical.map((l) => (backward ? [...l].reverse() : l));
-      const at = new Int32Array(total);
-      for (const l of lists) l.forEach((v, i) => (at[v] = i));
+      const lists = backward ? vertical.map((l) => [...l].reverse()) : vertical;
+      const at = backward ? atBack : pos;
       const { root, align } = downward ? alignVertically(lists, up, marked.upMarks, at, total) : alignVertically(lists, down, marked.downMarks, at, total);
-      const xs = compact(lists, root, align, separation, total);
+      const xs = compact(lists, root, align, separation, total, blocks);
       if (backward) for (let v = 0; v < total; v++) xs[v] = -xs[v];
       results.push(xs);
     }
@@ -239,13 +242,12 @@ function alignVertically(lists, neighbours, marks, at, total) {
  * Places the blocks as close as the order and the gaps allow: each block as far up as its
  * neighbours above let it, then down towards those below it where nothing holds it up.
  */
-function compact(lists, root, align, separation, total) {
+function compact(lists, root, align, separation, total, blocks) {
   // The blocks' graph: root a before root b with the least distance between them.
-  let m = 0;
-  for (const layer of lists) m += Math.max(0, layer.length - 1);
-  const keys = new Int32Array(m);
-  const values = new Int32Array(m);
-  const dist = new Float64Array(m);
+  const { m, keys, values, dist, outStart, inStart, outs, ins, outFill, inFill, indeg, topo } = blocks;
+  outStart.fill(0);
+  inStart.fill(0);
+  indeg.fill(0);
   let at = 0;
   for (const layer of lists) {
     for (let i = 1; i < layer.length; i++, at++) {
@@ -254,8 +256,6 @@ function compact(lists, root, align, separation, total) {
       dist[at] = separation(layer[i - 1], layer[i]);
     }
   }
-  const outStart = new Int32Array(total + 1);
-  const inStart = new Int32Array(total + 1);
   for (let k = 0; k < m; k++) {
     outStart[keys[k] + 1]++;
     inStart[values[k] + 1]++;
@@ -264,18 +264,14 @@ function compact(lists, root, align, separation, total) {
     outStart[v + 1] += outStart[v];
     inStart[v + 1] += inStart[v];
   }
-  const outs = new Int32Array(m);
-  const ins = new Int32Array(m);
-  const outFill = outStart.slice(0, total);
-  const inFill = inStart.slice(0, total);
+  outFill.set(outStart.subarray(0, total));
+  inFill.set(inStart.subarray(0, total));
   for (let k = 0; k < m; k++) {
     outs[outFill[keys[k]]++] = k;
     ins[inFill[values[k]]++] = k;
   }
   // Blocks in an order where each comes after all above it (Kahn).
-  const indeg = new Int32Array(total);
   for (let k = 0; k < m; k++) indeg[values[k]]++;
-  const topo = new Int32Array(total);
   let size = 0;
   for (let v = 0; v < total; v++) if (root[v] === v && indeg[v] === 0) topo[size++] = v;
   for (let h = 0; h < size; h++) {
@@ -298,6 +294,26 @@ function compact(lists, root, align, separation, total) {
   }
   for (let v = 0; v < total; v++) xs[v] = xs[root[v]];
   return xs;
+}
+
+/** The arrays compact() fills for each of the four alignments: their sizes do not change. */
+function blockScratch(layers, total) {
+  let m = 0;
+  for (const layer of layers) m += Math.max(0, layer.length - 1);
+  return {
+    m,
+    keys: new Int32Array(m),
+    values: new Int32Array(m),
+    dist: new Float64Array(m),
+    outStart: new Int32Array(total + 1),
+    inStart: new Int32Array(total + 1),
+    outs: new Int32Array(m),
+    ins: new Int32Array(m),
+    outFill: new Int32Array(total),
+    inFill: new Int32Array(total),
+    indeg: new Int32Array(total),
+    topo: new Int32Array(total),
+  };
 }
 
 /**
