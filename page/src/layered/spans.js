@@ -55,6 +55,8 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     dropAt(head[e], treeSlot[2 * e + 1]);
   };
   for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
+  // The end of e that is not v. The walks below, the hottest loops, write it out as
+  // tail[e] ^ head[e] ^ v (v is one of the two), which needs no branch.
   const other = (e, v) => (tail[e] === v ? head[e] : tail[e]);
 
   // The tree hangs from root: each vertex's tree edge to its parent, and each tree edge's cut
@@ -131,7 +133,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       const v = small[k];
       for (let j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
         const e = treeItems[j];
-        const w = other(e, v);
+        const w = tail[e] ^ head[e] ^ v;
         if (e !== leave && mark[w] !== round) {
           mark[w] = round;
           small[size++] = w;
@@ -169,9 +171,9 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     // from the entering edge's tail adding where the path runs with the tree edge, up from its
     // head the other way round, to where the two paths meet.
     const delta = cut[leave];
-    for (let v = tail[enter]; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) climbed[v] = round;
+    for (let v = tail[enter]; v >= 0; v = parentEdge[v] < 0 ? -1 : tail[parentEdge[v]] ^ head[parentEdge[v]] ^ v) climbed[v] = round;
     let meet = head[enter];
-    while (climbed[meet] !== round) meet = other(parentEdge[meet], meet);
+    while (climbed[meet] !== round) meet = tail[parentEdge[meet]] ^ head[parentEdge[meet]] ^ meet;
     for (let v = tail[enter]; v !== meet; ) {
       const e = parentEdge[v];
       cut[e] += v === tail[e] ? delta : -delta;
@@ -291,11 +293,19 @@ class EdgeHeap {
   }
 
   swap(i, j) {
-    for (const list of [this.key, this.vertex, this.place, this.edge]) {
-      const t = list[i];
-      list[i] = list[j];
-      list[j] = t;
-    }
+    const { key, vertex, place, edge } = this;
+    const k = key[i];
+    key[i] = key[j];
+    key[j] = k;
+    const v = vertex[i];
+    vertex[i] = vertex[j];
+    vertex[j] = v;
+    const p = place[i];
+    place[i] = place[j];
+    place[j] = p;
+    const e = edge[i];
+    edge[i] = edge[j];
+    edge[j] = e;
   }
 
   push(key, vertex, place, edge) {
