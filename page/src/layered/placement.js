@@ -218,13 +218,16 @@ function alignVertically(lists, neighbours, marks, at, total) {
       const s0 = start[v];
       const d = start[v + 1] - s0;
       if (d === 0) continue;
-      // The links to v's neighbours (as places in items), in the order of those neighbours.
-      sorted.length = 0;
-      for (let k = 0; k < d; k++) sorted.push(s0 + k);
-      if (d > 1) sorted.sort(byPlace);
+      // The links to v's neighbours (as places in items), in the order of those neighbours;
+      // one link (most vertices: every placeholder) needs no list.
+      if (d > 1) {
+        sorted.length = 0;
+        for (let k = 0; k < d; k++) sorted.push(s0 + k);
+        sorted.sort(byPlace);
+      }
       for (let m = (d - 1) >> 1; m <= d >> 1; m++) {
         if (align[v] !== v) break;
-        const link = sorted[m];
+        const link = d > 1 ? sorted[m] : s0;
         const u = items[link];
         if (!marks[link] && r < at[u]) {
           align[u] = v;
@@ -340,12 +343,26 @@ function balance(results, layers, size, total) {
     const shift = i % 2 === 0 ? goal.lo - spans[i].lo : goal.hi - spans[i].hi;
     for (let v = 0; v < total; v++) xs[v] += shift;
   });
+  // The two middle values of four are the larger of the two pairs' smaller ones and the
+  // smaller of their larger ones; ordered as a numeric sort orders them (-0 before 0), so
+  // their sum is that of the second and third of the four sorted.
   const centre = new Float64Array(total);
-  const four = new Float64Array(4);
+  const [r0, r1, r2, r3] = results;
   for (let v = 0; v < total; v++) {
-    for (let k = 0; k < 4; k++) four[k] = results[k][v];
-    four.sort();
-    centre[v] = (four[1] + four[2]) / 2;
+    const a = r0[v];
+    const b = r1[v];
+    const c = r2[v];
+    const d = r3[v];
+    const abLow = before(a, b) ? a : b;
+    const abHigh = before(a, b) ? b : a;
+    const cdLow = before(c, d) ? c : d;
+    const cdHigh = before(c, d) ? d : c;
+    centre[v] = ((before(abLow, cdLow) ? cdLow : abLow) + (before(abHigh, cdHigh) ? abHigh : cdHigh)) / 2;
   }
   return centre;
+}
+
+/** Whether a comes before b in a numeric sort (where -0 comes before 0). */
+function before(a, b) {
+  return a < b || (a === 0 && b === 0 && 1 / a < 1 / b);
 }
