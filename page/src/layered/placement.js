@@ -101,16 +101,21 @@ function straighten(g, layers, centre, separation) {
       after[layer[i - 1]] = layer[i];
     }
   }
-  const ys = [];
+  // One chain's places, sorted by insertion (chains are short; stable, as a sort by p - q).
+  const ys = new Float64Array(g.layerCount ?? chainItems.length);
   for (let pass = 0; pass < 2; pass++) {
     for (let e = 0; e < E; e++) {
       const a = chainStart[e] + 1;
       const b = chainStart[e + 1] - 1;
       if (b - a < 1) continue;
-      ys.length = 0;
-      for (let k = a; k < b; k++) ys.push(centre[chainItems[k]]);
-      ys.sort((p, q) => p - q);
-      const goal = ys[(ys.length - 1) >> 1];
+      let count = 0;
+      for (let k = a; k < b; k++) {
+        const y = centre[chainItems[k]];
+        let i = count++;
+        for (; i > 0 && ys[i - 1] - y > 0; i--) ys[i] = ys[i - 1];
+        ys[i] = y;
+      }
+      const goal = ys[(count - 1) >> 1];
       for (let k = a; k < b; k++) {
         const v = chainItems[k];
         const lo = before[v] < 0 ? -Infinity : centre[before[v]] + separation(before[v], v);
