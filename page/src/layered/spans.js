@@ -293,19 +293,10 @@ class EdgeHeap {
   }
 
   swap(i, j) {
-    const { key, vertex, place, edge } = this;
-    const k = key[i];
-    key[i] = key[j];
-    key[j] = k;
-    const v = vertex[i];
-    vertex[i] = vertex[j];
-    vertex[j] = v;
-    const p = place[i];
-    place[i] = place[j];
-    place[j] = p;
-    const e = edge[i];
-    edge[i] = edge[j];
-    edge[j] = e;
+    swapItems(this.key, i, j);
+    swapItems(this.vertex, i, j);
+    swapItems(this.place, i, j);
+    swapItems(this.edge, i, j);
   }
 
   push(key, vertex, place, edge) {
@@ -358,4 +349,10 @@ class EdgeHeap {
   topEdge() {
     return this.edge[0];
   }
+}
+
+function swapItems(list, i, j) {
+  const t = list[i];
+  list[i] = list[j];
+  list[j] = t;
 }
