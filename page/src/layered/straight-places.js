@@ -51,15 +51,19 @@ export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FE
 export function solveStraight(g, layers, centre, separation, nodeH, held = null) {
   const { n, total, E, chainStart, chainItems } = g;
   const links = chainStart[E] - E;
-  const tail = [];
-  const head = [];
-  const minlen = [];
-  const weight = [];
+  // The most edges the graph below takes: a gap and a room bound at each vertex, two at each
+  // link, two at each node's tie, and the top bound at each vertex for a changed graph.
+  const most = 3 * total + 2 * links + 2 * n;
+  const tail = new Int32Array(most);
+  const head = new Int32Array(most);
+  const minlen = new Float64Array(most);
+  const weight = new Float64Array(most);
+  let edges = 0;
   const edge = (a, b, least, w) => {
-    tail.push(a);
-    head.push(b);
-    minlen.push(least);
-    weight.push(w);
+    tail[edges] = a;
+    head[edges] = b;
+    minlen[edges] = least;
+    weight[edges++] = w;
   };
   // One more vertex stands for the places above, and one for each node ties it to its place
   // there: a light pull that settles ties as before, so a small change to the graph moves little.
@@ -126,12 +130,12 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   // would move down under every box that stays.
   const top = held ? heldTop(held, n, nodeH) : 0;
   if (held) for (let v = 0; v < total; v++) edge(anchor, v, top + (v < n ? nodeH / 2 : 0), 0);
-  const T = Int32Array.from(tail);
-  const H = Int32Array.from(head);
-  const M = Float64Array.from(minlen);
+  const T = tail.subarray(0, edges);
+  const H = head.subarray(0, edges);
+  const M = minlen.subarray(0, edges);
   feasible(T, H, M, rank);
   const rounds = Math.round((total > LARGE ? LARGE_ROUNDS : SOLVE_ROUNDS) * count);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, rounds, anchor);
+  shortestSpans(count, T, H, M, weight.subarray(0, edges), rank, rounds, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
