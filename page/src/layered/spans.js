@@ -78,7 +78,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
         order.push(other(e, v));
       }
     }
-    const sum = Float64Array.from(net);
+    const sum = net.slice();
     for (let k = order.length - 1; k > 0; k--) {
       const v = order[k];
       const e = parentEdge[v];

@@ -7,6 +7,7 @@
 import { SPACING } from './spacing.js';
 import { shortestSpans } from './spans.js';
 import { portOffset } from './ports.js';
+import { adjacency, identity } from './graph.js';
 
 const ROOM = SPACING.columnRoom;
 // The weight of a link between two layers in the global solve: a long edge's inner links
@@ -162,12 +163,16 @@ function heldTop(held, n, nodeH) {
 function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
   const links = near.length;
   const offsets = new Float64Array(links);
-  const bySide = Array.from({ length: n }, () => []);
-  for (let k = 0; k < links; k++) if (near[k] < n) bySide[near[k]].push(k);
-  for (const side of bySide) {
-    if (side.length < 2) continue;
-    side.sort((a, b) => pos[far[a]] - pos[far[b]] || linkEdge[a] - linkEdge[b]);
-    side.forEach((k, i) => (offsets[k] = Math.round(2 * portOffset(i, side.length, nodeH)) / 2));
+  // Each box's links at this side, in link order (placeholders' all under one extra key, n).
+  const keys = new Int32Array(links);
+  for (let k = 0; k < links; k++) keys[k] = Math.min(near[k], n);
+  const { start, items } = adjacency(n + 1, keys, identity(links));
+  const byFarEnd = (a, b) => pos[far[a]] - pos[far[b]] || linkEdge[a] - linkEdge[b];
+  for (let v = 0; v < n; v++) {
+    const count = start[v + 1] - start[v];
+    if (count < 2) continue;
+    const side = items.subarray(start[v], start[v + 1]).sort(byFarEnd);
+    for (let i = 0; i < count; i++) offsets[side[i]] = Math.round(2 * portOffset(i, count, nodeH)) / 2;
   }
   return offsets;
 }
