@@ -50,7 +50,11 @@ export function placeVertices(g, layers, nodeH, held = null) {
     }
   }
   const centre = balance(results, layers, size, total);
-  for (const layer of layers) compress(layer, centre, separation, n);
+  let longest = 0;
+  for (const layer of layers) longest = Math.max(longest, layer.length);
+  // One layer's working arrays, shared by every layer's compression and least squares.
+  const line = { a: new Float64Array(longest), b: new Float64Array(longest) };
+  for (const layer of layers) compress(layer, centre, separation, n, line);
   // Compressed columns bend some lines again: a few rounds draw each layer towards its
   // neighbours (least squares, keeping the order and the gaps), a long edge's placeholders
   // held hardest.
@@ -66,8 +70,8 @@ export function placeVertices(g, layers, nodeH, held = null) {
       wanted[i] = k ? sum / k : centre[v];
       weight[i] = k ? (v < n ? 1 : 4) : 0.05;
     }
-    placeLayer(layer, wanted, weight, separation, centre);
-    compress(layer, centre, separation, n);
+    placeLayer(layer, wanted, weight, separation, centre, line);
+    compress(layer, centre, separation, n, line);
   };
   for (let round = 0; round < SETTLE_ROUNDS; round++) {
     for (let i = 1; i < layers.length; i++) settle(layers[i], up, down);
@@ -127,11 +131,12 @@ function straighten(g, layers, centre, separation) {
 }
 
 /** Centres within one layer closest (least squares) to the wanted ones, keeping the order and the gaps. */
-function placeLayer(layer, wanted, weight, separation, centre) {
+function placeLayer(layer, wanted, weight, separation, centre, line) {
   const m = layer.length;
-  const offset = new Float64Array(m);
+  const offset = line.a.subarray(0, m);
+  offset[0] = 0;
   for (let i = 1; i < m; i++) offset[i] = offset[i - 1] + separation(layer[i - 1], layer[i]);
-  const out = placeInOrder(wanted.subarray(0, m), weight.subarray(0, m), offset, new Float64Array(m));
+  const out = placeInOrder(wanted.subarray(0, m), weight.subarray(0, m), offset, line.b.subarray(0, m));
   for (let i = 0; i < m; i++) centre[layer[i]] = out[i];
 }
 
@@ -140,12 +145,12 @@ function placeLayer(layer, wanted, weight, separation, centre) {
  * units more than the least their gaps need, the excess taken out of each gap in share of its
  * slack and from both sides, so the column stays where its neighbours put it.
  */
-function compress(layer, centre, separation, n) {
+function compress(layer, centre, separation, n, line) {
   const m = layer.length;
   if (m < 2) return;
-  const slack = new Float64Array(m);
+  const slack = line.a;
   for (let i = 1; i < m; i++) slack[i] = Math.max(0, centre[layer[i]] - centre[layer[i - 1]] - separation(layer[i - 1], layer[i]));
-  const cut = new Float64Array(m);
+  const cut = line.b.fill(0, 0, m);
   let total = 0;
   let from = -1; // the last box
   for (let i = 0; i < m; i++) {
