@@ -48,17 +48,36 @@ function layoutGroup(n, from, to, nodeW, nodeH, drawingNodes, previous) {
   return { ...routeEdges(g, layers, centre, reversed, nodeW, nodeH), held: Boolean(held) };
 }
 
+/** The text that tells two groups' shapes apart: node count and edges in their order. */
+function shapeKey(n, src, dst) {
+  let key = `${n}`;
+  for (let k = 0; k < src.length; k++) key += ` ${src[k]}>${dst[k]}`;
+  return key;
+}
+
 export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
   const { from, to, given } = cleanEdges(n, edges);
   const groups = connectedGroups(n, from, to);
   const befores = [];
+  // A workspace often holds the same small shape many times (a repository and the one it
+  // uses, side by side with others alike): groups with the same edges, in the same order
+  // between the same local nodes, get one drawing, as laying one out depends on nothing else.
+  const alike = groups.members.length > 1 ? new Map() : null;
   const drawings = groups.members.map((nodes, g) => {
     if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groups.edgesOf[g];
-    const local = (v) => groups.local[v];
+    const src = new Int32Array(list.length);
+    const dst = new Int32Array(list.length);
+    for (let k = 0; k < list.length; k++) {
+      src[k] = groups.local[from[list[k]]];
+      dst[k] = groups.local[to[list[k]]];
+    }
     const before = groupPrevious(previous, nodes, list.map((e) => given[e]), nodeW, nodeH);
-    const d = layoutGroup(nodes.length, Int32Array.from(list, (e) => local(from[e])), Int32Array.from(list, (e) => local(to[e])), nodeW, nodeH, n, before);
+    const key = alike && !before ? shapeKey(nodes.length, src, dst) : null;
+    if (key !== null && alike.has(key)) return alike.get(key);
+    const d = layoutGroup(nodes.length, src, dst, nodeW, nodeH, n, before);
     if (d.held) befores[g] = before;
+    if (key !== null) alike.set(key, d);
     return d;
   });
   const packOf = () => pack(drawings.map((d) => ({ w: d.width, h: d.height })), SPACING.groupGap);

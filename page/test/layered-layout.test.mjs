@@ -108,6 +108,35 @@ test('two copies of one graph: twice one copy\'s crossings, apart from each othe
   assert.equal(both.groupOverlaps, 0, 'the groups\' rectangles are disjoint');
 });
 
+test('groups side by side are each drawn as they are alone, whether their shapes are the same, turned round or listed in another order', () => {
+  const copy = [[2, 1], [2, 0], [3, 1], [3, 0], [4, 2], [4, 1]];
+  const shapes = [
+    copy,
+    copy,
+    copy.map(([a, b]) => [b, a]),
+    [...copy].reverse(),
+    copy.map(([a, b]) => [(a + 1) % 5, (b + 1) % 5]),
+    copy.slice(1),
+  ];
+  const edges = shapes.flatMap((shape, k) => shape.map(([a, b]) => [a + 5 * k, b + 5 * k]));
+  const whole = lay(5 * shapes.length, edges);
+  // Boxes and lines relative to the group's first box.
+  const relative = (r, first, lines) => {
+    const at = [r.x[first], r.y[first]];
+    const boxes = [0, 1, 2, 3, 4].map((v) => [r.x[first + v] - at[0], r.y[first + v] - at[1]]);
+    return { boxes, lines: lines.map((e) => polyline(r, e).map(([x, y]) => [x - at[0], y - at[1]])) };
+  };
+  let line = 0;
+  shapes.forEach((shape, k) => {
+    const alone = lay(5, shape);
+    const own = shape.map((_, i) => line + i);
+    line += shape.length;
+    const a = relative(alone, 0, shape.map((_, i) => i));
+    const b = relative(whole, 5 * k, own);
+    assert.deepEqual(b, a, `group ${k} drawn as alone`);
+  });
+});
+
 test('a lone node does not stretch the drawing: its height is what the column it stands in needs', () => {
   const r = lay(5, [[0, 2], [0, 3], [1, 2]]);
   const column = [0, 1, 2, 3, 4].filter((v) => r.x[v] === r.x[4]);

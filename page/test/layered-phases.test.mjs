@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { layeredLayout } from '../src/layered-layout.js';
-import { previousDrawing } from '../src/layout.js';
+import { previousDrawing, graphShape } from '../src/layout.js';
 import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
 import { orderLayers } from '../src/layered/order.js';
@@ -13,6 +13,8 @@ import { funnel, routeEdges } from '../src/layered/routing.js';
 import { staggerFans } from '../src/layered/fan-turns.js';
 import { shortestSpans } from '../src/layered/spans.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
+import { FAMILIES } from '../bench/layout-families.mjs';
+import { parseGraph } from '../src/model.js';
 
 const W = 190;
 const H = 58;
@@ -285,6 +287,38 @@ test('real dependency graphs: long edges run straighter and edges are shorter th
     assert.ok(m.interiorBends <= bends, `${name}: ${m.interiorBends} interior bends`);
     assert.ok(m.length <= length, `${name}: length ${Math.round(m.length)}`);
   }
+});
+
+test('a hub stands away from its column neighbours, nearer the middle of its fan, and its lines are shorter', () => {
+  // Node 3 depends on 16 nodes stacked in the next layer; its column neighbours 1 and 2 above it
+  // depend on one node each, and a few long edges make the global solve run. With the column
+  // held to its usual room the hub sits 380 units above its fan's middle (length 8,336).
+  const fan = Array.from({ length: 16 }, (_, i) => 6 + i);
+  const z = 22;
+  const n = z + 1;
+  const edges = [[0, 1], [0, 2], [0, 3], [1, 4], [2, 5], ...fan.map((f) => [3, f]), [0, z], [1, z], [2, z], [4, z], [5, z]];
+  const r = layeredLayout({ n, edges, nodeW: W, nodeH: H });
+  const ys = fan.map((f) => r.y[f]).sort((a, b) => a - b);
+  const middle = (ys[7] + ys[8]) / 2;
+  assert.ok(r.x[1] === r.x[3] && r.x[2] === r.x[3] && r.y[2] < r.y[3], 'the hub below its two column neighbours');
+  assert.ok(middle - r.y[3] <= 250, `hub ${Math.round(middle - r.y[3])} above its fan's middle`);
+  const m = measureDrawing(r, n, W, H);
+  assert.ok(m.length <= 7500, `length ${Math.round(m.length)}`);
+  assert.equal(m.grazing, 0);
+  assert.equal(m.overlaps, 0);
+  // Room is bounded even at a hub: no free run in a column over HUB_MOST and a box gap.
+  assert.ok(m.columnGap <= 314, `column gap ${m.columnGap}`);
+});
+
+test('a group of over 1,000 vertices takes the global solve too, cut short: long edges run straighter', () => {
+  // The first of the bench's reversed_300 graphs (299 nodes, 1,085 nodes and placeholders).
+  // Laid out with the places from the medians alone it has 1,326 interior bends.
+  const { nodes } = parseGraph(FAMILIES.find((f) => f.name === 'reversed_300').make[0]());
+  const n = nodes.length;
+  const m = measureDrawing(layeredLayout({ n, edges: graphShape(nodes).edges, nodeW: W, nodeH: H }), n, W, H);
+  assert.ok(m.interiorBends <= 1100, `${m.interiorBends} interior bends`);
+  assert.equal(m.grazing, 0);
+  assert.equal(m.overlaps, 0);
 });
 
 test('real dependency graphs: groups apart, no grazing, no edge along another, no shared arrow heads', () => {

@@ -1,7 +1,6 @@
 // Phase 1, cycles: which edges to turn round so the rest has no cycle, turning few of them so a
 // cyclic graph keeps few layers.
-import { adjacency, edgeIds } from './graph.js';
-import { longestPath } from './layers.js';
+import { adjacency, edgeIds, incidence } from './graph.js';
 
 /**
  * Which edges to turn round so the rest has no cycle. Which edge of a cycle turns decides how
@@ -19,11 +18,12 @@ export function backEdges(n, from, to) {
   for (let e = 0; e < greedy.length; e++) turned += greedy[e];
   if (turned === 0 || n > CHOICE_LIMIT) return greedy;
   let best = null;
+  const judge = judgeOf(n, from, to);
   for (const reversed of [greedy, greedyBackEdges(n, to, from), walkBackEdges(n, from, to), walkBackEdges(n, to, from)]) {
-    const { layers, count } = judge(n, from, to, reversed);
+    const { layers, count } = judge(reversed);
     if (!best || (count <= turned && (layers < best.layers || (layers === best.layers && count < best.count)))) best = { reversed, layers, count, most: turned };
   }
-  return orderSmallCycles(n, from, to, best);
+  return orderSmallCycles(n, from, to, best, judge);
 }
 
 // Larger groups keep the greedy answer: on a real graph of 1,287 nodes another answer left 19
@@ -31,15 +31,43 @@ export function backEdges(n, from, to) {
 // time per vertex there, found a worse order; and which answer wins flips when one node goes.
 const CHOICE_LIMIT = 300;
 
-/** Layers and turned edges of one choice of turned edges. */
-function judge(n, from, to, reversed) {
-  const { src, dst } = orient(from, to, reversed);
-  const layer = longestPath(n, src, dst);
-  let layers = 0;
-  let count = 0;
-  for (let v = 0; v < n; v++) layers = Math.max(layers, layer[v] + 1);
-  for (let e = 0; e < reversed.length; e++) count += reversed[e];
-  return { layers, count };
+/**
+ * Judges choices of turned edges: the longest-path layers (as layers.js counts them) and the
+ * turned edges of one choice. Its lists and counts are made once, as a small cycle's every
+ * order is judged on the whole group.
+ */
+function judgeOf(n, from, to) {
+  const E = from.length;
+  const incident = incidence(n, from, to);
+  const outdegree = new Int32Array(n);
+  const height = new Int32Array(n);
+  const queue = new Int32Array(n);
+  return (reversed) => {
+    outdegree.fill(0);
+    height.fill(0);
+    let count = 0;
+    for (let e = 0; e < E; e++) {
+      outdegree[reversed[e] ? to[e] : from[e]]++;
+      count += reversed[e];
+    }
+    // Heights from the nodes that depend on nothing, each node once all it depends on is done.
+    let tail = 0;
+    for (let v = 0; v < n; v++) if (outdegree[v] === 0) queue[tail++] = v;
+    let top = 0;
+    for (let head = 0; head < tail; head++) {
+      const v = queue[head];
+      for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
+        const e = incident.items[k];
+        const turned = reversed[e];
+        if ((turned ? from[e] : to[e]) !== v) continue;
+        const u = turned ? to[e] : from[e];
+        if (height[v] + 1 > height[u]) height[u] = height[v] + 1;
+        if (--outdegree[u] === 0) queue[tail++] = u;
+      }
+    }
+    for (let v = 0; v < n; v++) top = Math.max(top, height[v]);
+    return { layers: n ? top + 1 : 0, count };
+  };
 }
 
 // Strongly connected groups of up to this many nodes get every order of their nodes tried.
@@ -50,7 +78,7 @@ const SMALL_CYCLE = 5;
  * of its nodes whose backward edges, turned, leave the fewest layers and then the fewest turned
  * edges, turning no more edges in all than best.most; the rest of the choice stays.
  */
-function orderSmallCycles(n, from, to, best) {
+function orderSmallCycles(n, from, to, best, judge) {
   const { group, size } = strongGroups(n, from, to);
   const inside = new Map();
   for (let e = 0; e < from.length; e++) {
@@ -68,7 +96,7 @@ function orderSmallCycles(n, from, to, best) {
     for (const order of permutations(nodes)) {
       order.forEach((v, i) => (rank[v] = i));
       for (const e of edges) reversed[e] = rank[from[e]] > rank[to[e]] ? 1 : 0;
-      const j = judge(n, from, to, reversed);
+      const j = judge(reversed);
       if (j.count <= best.most && (j.layers < layers || (j.layers === layers && j.count < count))) {
         ({ layers, count } = j);
         keep = edges.map((e) => reversed[e]);
@@ -198,8 +226,9 @@ function greedyBackEdges(n, from, to) {
   const sources = [];
   // Nodes by outgoing minus incoming edges; each bucket taken from its front, so of equal
   // nodes the one filed first goes first (taking the last filed would follow one path
-  // deep into the graph and make a long chain of layers).
-  const buckets = Array.from({ length: 2 * n + 1 }, () => []);
+  // deep into the graph and make a long chain of layers). A bucket is made when first needed:
+  // few of the 2n + 1 differences occur.
+  const buckets = new Array(2 * n + 1);
   const heads = new Int32Array(2 * n + 1);
   let top = 0;
   const file = (v) => {
@@ -207,7 +236,7 @@ function greedyBackEdges(n, from, to) {
     else if (indeg[v] === 0) sources.push(v);
     else {
       const d = outdeg[v] - indeg[v] + n;
-      buckets[d].push(v);
+      (buckets[d] || (buckets[d] = [])).push(v);
       if (d > top) top = d;
     }
   };
@@ -252,7 +281,7 @@ function greedyBackEdges(n, from, to) {
     let v = -1;
     while (v < 0 && top >= 0) {
       const bucket = buckets[top];
-      while (heads[top] < bucket.length) {
+      while (bucket && heads[top] < bucket.length) {
         const w = bucket[heads[top]++];
         if (!removed[w] && outdeg[w] - indeg[w] + n === top && outdeg[w] > 0 && indeg[w] > 0) {
           v = w;

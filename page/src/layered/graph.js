@@ -33,6 +33,44 @@ export function adjacency(n, keys, values) {
   return { start, items };
 }
 
+/** Every edge at both its ends: the edges at v are items[start[v] .. start[v+1]), in edge order. */
+export function incidence(n, a, b) {
+  const E = a.length;
+  const ends = new Int32Array(2 * E);
+  const endEdge = new Int32Array(2 * E);
+  for (let e = 0; e < E; e++) {
+    ends[2 * e] = a[e];
+    ends[2 * e + 1] = b[e];
+    endEdge[2 * e] = endEdge[2 * e + 1] = e;
+  }
+  return adjacency(n, ends, endEdge);
+}
+
+/**
+ * A network simplex's spanning tree after a swap, kept as each vertex's parent edge and how
+ * many vertices hang from it (itself too): the subtree under `child` (`size` vertices), cut
+ * from `parent`, hangs from edge `enter` at its end `inner` now. The path from `inner` up to
+ * `child` turns round; the rest loses the subtree above its old parent and gains it above its
+ * new one. other(e, v): e's end that is not v.
+ */
+export function rehang(parentEdge, below, other, child, parent, enter, inner, size) {
+  const up = (v) => (parentEdge[v] < 0 ? -1 : other(parentEdge[v], v));
+  for (let v = parent; v >= 0; v = up(v)) below[v] -= size;
+  for (let v = other(enter, inner); v >= 0; v = up(v)) below[v] += size;
+  let prevEdge = enter;
+  let before = 0;
+  for (let v = inner; ; ) {
+    const was = parentEdge[v];
+    parentEdge[v] = prevEdge;
+    const held = below[v];
+    below[v] = size - before;
+    before = held;
+    if (v === child) break;
+    prevEdge = was;
+    v = other(was, v);
+  }
+}
+
 /** 0, 1, ..., count - 1, as the edge ids of adjacency lists of edges (a plain loop: Int32Array.from over a length is many times slower). */
 export function identity(count) {
   const a = new Int32Array(count);

@@ -1,7 +1,7 @@
 // Phase 2, layers: the layer of each node, every edge pointing right, with the edges as short
 // as they can be (network simplex, Gansner, Koutsofios, North and Vo), and then the long edges
 // cut into one link a layer through placeholders.
-import { adjacency, edgeIds, identity } from './graph.js';
+import { adjacency, edgeIds, identity, incidence, rehang } from './graph.js';
 
 /**
  * Longest-path layers: nodes that depend on nothing in the last layer, every other node one
@@ -104,15 +104,7 @@ const SEARCH = 30;
 
 function networkSimplex(n, src, dst, rank, rounds) {
   const E = src.length;
-  // Every edge at both its ends.
-  const ends = new Int32Array(2 * E);
-  for (let e = 0; e < E; e++) {
-    ends[2 * e] = src[e];
-    ends[2 * e + 1] = dst[e];
-  }
-  const endEdge = new Int32Array(2 * E);
-  for (let k = 0; k < 2 * E; k++) endEdge[k] = k >> 1;
-  const incident = adjacency(n, ends, endEdge);
+  const incident = incidence(n, src, dst);
   const slack = (e) => rank[dst[e]] - rank[src[e]] - 1;
   const other = (e, v) => (src[e] === v ? dst[e] : src[e]);
   const tree = new Uint8Array(E);
@@ -155,54 +147,57 @@ function networkSimplex(n, src, dst, rank, rounds) {
     }
   }
 
-  // The tree rooted at node 0: each node's parent edge, postorder number (lim) and the least
-  // postorder number below it (low), so "w is under v" is low[v] <= lim[w] <= lim[v]. The cut
-  // value of each tree edge: the edges from its tail's side to its head's side, less those
-  // back, once it is cut.
+  // The tree hangs from node 0: each node's parent edge and how many nodes hang from it (itself
+  // too). The cut value of each tree edge: the edges from its tail's side to its head's side,
+  // less those back, once it is cut. Each node's tree edges are kept as the tree changes, so
+  // walks of the tree read only the tree, in the same order every time.
   const parentEdge = new Int32Array(n).fill(-1);
-  const lim = new Int32Array(n);
-  const low = new Int32Array(n);
-  const order = new Int32Array(n); // nodes by lim
+  const below = new Int32Array(n).fill(1);
   const cut = new Float64Array(E);
   const stack = new Int32Array(n);
   const next = new Int32Array(n);
-  // Numbers the subtree under root (reached from its parent by edge up) from count on.
-  // Each node's tree edges, kept as the tree changes, so numbering reads only the tree.
   const treeEdges = Array.from({ length: n }, () => []);
   for (let e = 0; e < E; e++) {
     if (!tree[e]) continue;
     treeEdges[src[e]].push(e);
     treeEdges[dst[e]].push(e);
   }
-  const number = (root, up, count) => {
+  const parentOf = (v) => (parentEdge[v] < 0 ? -1 : other(parentEdge[v], v));
+  const mark = new Int32Array(n).fill(-1);
+  const side = new Int32Array(n);
+  /**
+   * Lists the nodes hanging from root, not through edge `skip`, in postorder (each node's
+   * tree edges in their order), marks them with `stamp` and sets their parent edges; how many.
+   */
+  const listUnder = (root, skip, stamp) => {
     let top = 0;
+    let count = 0;
     stack[top++] = root;
     next[root] = 0;
-    low[root] = count;
-    parentEdge[root] = up;
     while (top > 0) {
       const v = stack[top - 1];
       const list = treeEdges[v];
       if (next[v] < list.length) {
         const e = list[next[v]++];
-        if (e === parentEdge[v]) continue;
+        if (e === parentEdge[v] || e === skip) continue;
         const w = other(e, v);
         parentEdge[w] = e;
-        low[w] = count;
         next[w] = 0;
         stack[top++] = w;
       } else {
         top--;
-        lim[v] = count;
-        order[count++] = v;
+        mark[v] = stamp;
+        side[count++] = v;
       }
     }
+    return count;
   };
-  number(0, -1, 0);
+  listUnder(0, -1, -1);
   for (let i = 0; i < n; i++) {
-    const v = order[i];
+    const v = side[i];
     const pe = parentEdge[v];
     if (pe < 0) continue;
+    below[other(pe, v)] += below[v];
     const childIsTail = src[pe] === v;
     let value = 1;
     for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
@@ -215,16 +210,8 @@ function networkSimplex(n, src, dst, rank, rounds) {
     }
     cut[pe] = value;
   }
-  const under = (w, v) => low[v] <= lim[w] && lim[w] <= lim[v];
-  // Walks up from v to the first node above w, changing the cut values on the way by cv.
-  const climb = (v, w, cv, forward) => {
-    while (!under(w, v)) {
-      const e = parentEdge[v];
-      cut[e] += (v === src[e]) === forward ? cv : -cv;
-      v = lim[src[e]] > lim[dst[e]] ? src[e] : dst[e];
-    }
-    return v;
-  };
+  // The round that last marked each node on its way up to the root (where two paths meet).
+  const climbed = new Int32Array(n).fill(-1);
   let from = 0;
   for (let round = 0; round < rounds; round++) {
     // A tree edge whose cut value is negative: cutting it and adding an edge back across
@@ -242,29 +229,54 @@ function networkSimplex(n, src, dst, rank, rounds) {
     }
     if (leave < 0) break;
     const e0 = parentEdge[leave];
-    // The entering edge crosses the cut the other way, with the least slack.
+    // The entering edge crosses the cut the other way, with the least slack. Every edge across
+    // the cut has one end on each side, so only the smaller side (the nodes under `leave`, or
+    // the rest) is listed, marked with the round and read. Of equally slack edges, the first
+    // met in the subtree's postorder when it is the smaller side, else the lowest numbered:
+    // these ties decide which of equally short layerings comes out, and so the drawing.
     const childIsTail = src[e0] === leave;
+    const sizeA = below[leave];
+    const smallIsA = 2 * sizeA < n;
+    const size = smallIsA ? listUnder(leave, e0, round) : listUnder(0, e0, round);
+    const inA = (v) => (mark[v] === round) === smallIsA;
     let enter = -1;
-    const consider = (e) => {
-      if (tree[e]) return;
-      const s = under(src[e], leave);
-      if (s === under(dst[e], leave) || s === childIsTail) return;
-      if (enter < 0 || slack(e) < slack(enter)) enter = e;
-    };
-    // Every edge across the cut has one end under `leave`: a small side is read on its own.
-    if (2 * (lim[leave] - low[leave] + 1) < n) {
-      for (let i = low[leave]; i <= lim[leave]; i++) {
-        const v = order[i];
-        for (let k = incident.start[v]; k < incident.start[v + 1]; k++) consider(incident.items[k]);
+    let least = Infinity;
+    // No slack is below 0: where the first such edge is the answer, the first tight one ends
+    // the search.
+    const firstWins = smallIsA;
+    for (let i = 0; i < size && !(firstWins && least === 0); i++) {
+      const v = side[i];
+      for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
+        const e = incident.items[k];
+        if (tree[e]) continue;
+        const s = inA(src[e]);
+        if (s === inA(dst[e]) || s === childIsTail) continue;
+        const sl = slack(e);
+        if (sl < least || (!firstWins && sl === least && e < enter)) {
+          least = sl;
+          enter = e;
+        }
       }
-    } else for (let e = 0; e < E; e++) consider(e);
+    }
     if (enter < 0) break;
-    // The side under `leave` moves so the entering edge is tight.
-    const delta = under(src[enter], leave) ? slack(enter) : -slack(enter);
-    if (delta !== 0) for (let i = low[leave]; i <= lim[leave]; i++) rank[order[i]] += delta;
+    // The side under `leave` moves so the entering edge is tight (or the rest the other way:
+    // only differences count).
+    const delta = inA(src[enter]) ? least : -least;
+    if (delta !== 0) for (let i = 0; i < size; i++) rank[side[i]] += smallIsA ? delta : -delta;
+    // The cut values on the cycle the entering edge closes change by the leaving edge's: up
+    // from each of its ends to where the two paths meet.
     const cv = cut[e0];
-    const top = climb(src[enter], dst[enter], cv, true);
-    climb(dst[enter], src[enter], cv, false);
+    for (let v = src[enter]; v >= 0; v = parentOf(v)) climbed[v] = round;
+    let meet = dst[enter];
+    while (climbed[meet] !== round) meet = parentOf(meet);
+    for (let v = src[enter]; v !== meet; v = parentOf(v)) {
+      const e = parentEdge[v];
+      cut[e] += v === src[e] ? cv : -cv;
+    }
+    for (let v = dst[enter]; v !== meet; v = parentOf(v)) {
+      const e = parentEdge[v];
+      cut[e] += v === src[e] ? -cv : cv;
+    }
     cut[enter] = -cv;
     cut[e0] = 0;
     tree[e0] = 0;
@@ -272,7 +284,8 @@ function networkSimplex(n, src, dst, rank, rounds) {
     for (const v of [src[e0], dst[e0]]) treeEdges[v].splice(treeEdges[v].indexOf(e0), 1);
     treeEdges[src[enter]].push(enter);
     treeEdges[dst[enter]].push(enter);
-    number(top, parentEdge[top], low[top]);
+    // The subtree under `leave` hangs from the entering edge now, at its end on that side.
+    rehang(parentEdge, below, other, leave, other(e0, leave), enter, inA(src[enter]) ? src[enter] : dst[enter], sizeA);
   }
 }
 

@@ -33,21 +33,28 @@ export function placeVertices(g, layers, nodeH, held = null) {
   const marked = conflicts(g, layers, pos);
 
   const results = [];
+  // The places in a layer seen from its other end, and the room the four compactions share.
+  const atBack = new Int32Array(total);
+  for (const layer of layers) for (let i = 0; i < layer.length; i++) atBack[layer[i]] = layer.length - 1 - i;
+  const blocks = blockScratch(layers, total);
   for (const downward of [true, false]) {
     for (const backward of [false, true]) {
       // Seen from the other end, the layers and their orders are reversed.
       const vertical = downward ? layers : [...layers].reverse();
-      const lists = vertical.map((l) => (backward ? [...l].reverse() : l));
-      const at = new Int32Array(total);
-      for (const l of lists) l.forEach((v, i) => (at[v] = i));
+      const lists = backward ? vertical.map((l) => [...l].reverse()) : vertical;
+      const at = backward ? atBack : pos;
       const { root, align } = downward ? alignVertically(lists, up, marked.upMarks, at, total) : alignVertically(lists, down, marked.downMarks, at, total);
-      const xs = compact(lists, root, align, separation, total);
+      const xs = compact(lists, root, align, separation, total, blocks);
       if (backward) for (let v = 0; v < total; v++) xs[v] = -xs[v];
       results.push(xs);
     }
   }
   const centre = balance(results, layers, size, total);
-  for (const layer of layers) compress(layer, centre, separation, n);
+  let longest = 0;
+  for (const layer of layers) longest = Math.max(longest, layer.length);
+  // One layer's working arrays, shared by every layer's compression and least squares.
+  const line = { a: new Float64Array(longest), b: new Float64Array(longest) };
+  for (const layer of layers) compress(layer, centre, separation, n, line);
   // Compressed columns bend some lines again: a few rounds draw each layer towards its
   // neighbours (least squares, keeping the order and the gaps), a long edge's placeholders
   // held hardest.
@@ -63,8 +70,8 @@ export function placeVertices(g, layers, nodeH, held = null) {
       wanted[i] = k ? sum / k : centre[v];
       weight[i] = k ? (v < n ? 1 : 4) : 0.05;
     }
-    placeLayer(layer, wanted, weight, separation, centre);
-    compress(layer, centre, separation, n);
+    placeLayer(layer, wanted, weight, separation, centre, line);
+    compress(layer, centre, separation, n, line);
   };
   for (let round = 0; round < SETTLE_ROUNDS; round++) {
     for (let i = 1; i < layers.length; i++) settle(layers[i], up, down);
@@ -98,16 +105,21 @@ function straighten(g, layers, centre, separation) {
       after[layer[i - 1]] = layer[i];
     }
   }
-  const ys = [];
+  // One chain's places, sorted by insertion (chains are short; stable, as a sort by p - q).
+  const ys = new Float64Array(g.layerCount ?? chainItems.length);
   for (let pass = 0; pass < 2; pass++) {
     for (let e = 0; e < E; e++) {
       const a = chainStart[e] + 1;
       const b = chainStart[e + 1] - 1;
       if (b - a < 1) continue;
-      ys.length = 0;
-      for (let k = a; k < b; k++) ys.push(centre[chainItems[k]]);
-      ys.sort((p, q) => p - q);
-      const goal = ys[(ys.length - 1) >> 1];
+      let count = 0;
+      for (let k = a; k < b; k++) {
+        const y = centre[chainItems[k]];
+        let i = count++;
+        for (; i > 0 && ys[i - 1] - y > 0; i--) ys[i] = ys[i - 1];
+        ys[i] = y;
+      }
+      const goal = ys[(count - 1) >> 1];
       for (let k = a; k < b; k++) {
         const v = chainItems[k];
         const lo = before[v] < 0 ? -Infinity : centre[before[v]] + separation(before[v], v);
@@ -119,11 +131,12 @@ function straighten(g, layers, centre, separation) {
 }
 
 /** Centres within one layer closest (least squares) to the wanted ones, keeping the order and the gaps. */
-function placeLayer(layer, wanted, weight, separation, centre) {
+function placeLayer(layer, wanted, weight, separation, centre, line) {
   const m = layer.length;
-  const offset = new Float64Array(m);
+  const offset = line.a.subarray(0, m);
+  offset[0] = 0;
   for (let i = 1; i < m; i++) offset[i] = offset[i - 1] + separation(layer[i - 1], layer[i]);
-  const out = placeInOrder(wanted.subarray(0, m), weight.subarray(0, m), offset, new Float64Array(m));
+  const out = placeInOrder(wanted.subarray(0, m), weight.subarray(0, m), offset, line.b.subarray(0, m));
   for (let i = 0; i < m; i++) centre[layer[i]] = out[i];
 }
 
@@ -132,12 +145,12 @@ function placeLayer(layer, wanted, weight, separation, centre) {
  * units more than the least their gaps need, the excess taken out of each gap in share of its
  * slack and from both sides, so the column stays where its neighbours put it.
  */
-function compress(layer, centre, separation, n) {
+function compress(layer, centre, separation, n, line) {
   const m = layer.length;
   if (m < 2) return;
-  const slack = new Float64Array(m);
+  const slack = line.a;
   for (let i = 1; i < m; i++) slack[i] = Math.max(0, centre[layer[i]] - centre[layer[i - 1]] - separation(layer[i - 1], layer[i]));
-  const cut = new Float64Array(m);
+  const cut = line.b.fill(0, 0, m);
   let total = 0;
   let from = -1; // the last box
   for (let i = 0; i < m; i++) {
@@ -215,13 +228,16 @@ function alignVertically(lists, neighbours, marks, at, total) {
       const s0 = start[v];
       const d = start[v + 1] - s0;
       if (d === 0) continue;
-      // The links to v's neighbours (as places in items), in the order of those neighbours.
-      sorted.length = 0;
-      for (let k = 0; k < d; k++) sorted.push(s0 + k);
-      if (d > 1) sorted.sort(byPlace);
+      // The links to v's neighbours (as places in items), in the order of those neighbours;
+      // one link (most vertices: every placeholder) needs no list.
+      if (d > 1) {
+        sorted.length = 0;
+        for (let k = 0; k < d; k++) sorted.push(s0 + k);
+        sorted.sort(byPlace);
+      }
       for (let m = (d - 1) >> 1; m <= d >> 1; m++) {
         if (align[v] !== v) break;
-        const link = sorted[m];
+        const link = d > 1 ? sorted[m] : s0;
         const u = items[link];
         if (!marks[link] && r < at[u]) {
           align[u] = v;
@@ -239,13 +255,12 @@ function alignVertically(lists, neighbours, marks, at, total) {
  * Places the blocks as close as the order and the gaps allow: each block as far up as its
  * neighbours above let it, then down towards those below it where nothing holds it up.
  */
-function compact(lists, root, align, separation, total) {
+function compact(lists, root, align, separation, total, blocks) {
   // The blocks' graph: root a before root b with the least distance between them.
-  let m = 0;
-  for (const layer of lists) m += Math.max(0, layer.length - 1);
-  const keys = new Int32Array(m);
-  const values = new Int32Array(m);
-  const dist = new Float64Array(m);
+  const { m, keys, values, dist, outStart, inStart, outs, ins, outFill, inFill, indeg, topo } = blocks;
+  outStart.fill(0);
+  inStart.fill(0);
+  indeg.fill(0);
   let at = 0;
   for (const layer of lists) {
     for (let i = 1; i < layer.length; i++, at++) {
@@ -254,8 +269,6 @@ function compact(lists, root, align, separation, total) {
       dist[at] = separation(layer[i - 1], layer[i]);
     }
   }
-  const outStart = new Int32Array(total + 1);
-  const inStart = new Int32Array(total + 1);
   for (let k = 0; k < m; k++) {
     outStart[keys[k] + 1]++;
     inStart[values[k] + 1]++;
@@ -264,18 +277,14 @@ function compact(lists, root, align, separation, total) {
     outStart[v + 1] += outStart[v];
     inStart[v + 1] += inStart[v];
   }
-  const outs = new Int32Array(m);
-  const ins = new Int32Array(m);
-  const outFill = outStart.slice(0, total);
-  const inFill = inStart.slice(0, total);
+  outFill.set(outStart.subarray(0, total));
+  inFill.set(inStart.subarray(0, total));
   for (let k = 0; k < m; k++) {
     outs[outFill[keys[k]]++] = k;
     ins[inFill[values[k]]++] = k;
   }
   // Blocks in an order where each comes after all above it (Kahn).
-  const indeg = new Int32Array(total);
   for (let k = 0; k < m; k++) indeg[values[k]]++;
-  const topo = new Int32Array(total);
   let size = 0;
   for (let v = 0; v < total; v++) if (root[v] === v && indeg[v] === 0) topo[size++] = v;
   for (let h = 0; h < size; h++) {
@@ -298,6 +307,26 @@ function compact(lists, root, align, separation, total) {
   }
   for (let v = 0; v < total; v++) xs[v] = xs[root[v]];
   return xs;
+}
+
+/** The arrays compact() fills for each of the four alignments: their sizes do not change. */
+function blockScratch(layers, total) {
+  let m = 0;
+  for (const layer of layers) m += Math.max(0, layer.length - 1);
+  return {
+    m,
+    keys: new Int32Array(m),
+    values: new Int32Array(m),
+    dist: new Float64Array(m),
+    outStart: new Int32Array(total + 1),
+    inStart: new Int32Array(total + 1),
+    outs: new Int32Array(m),
+    ins: new Int32Array(m),
+    outFill: new Int32Array(total),
+    inFill: new Int32Array(total),
+    indeg: new Int32Array(total),
+    topo: new Int32Array(total),
+  };
 }
 
 /**
@@ -324,12 +353,26 @@ function balance(results, layers, size, total) {
     const shift = i % 2 === 0 ? goal.lo - spans[i].lo : goal.hi - spans[i].hi;
     for (let v = 0; v < total; v++) xs[v] += shift;
   });
+  // The two middle values of four are the larger of the two pairs' smaller ones and the
+  // smaller of their larger ones; ordered as a numeric sort orders them (-0 before 0), so
+  // their sum is that of the second and third of the four sorted.
   const centre = new Float64Array(total);
-  const four = new Float64Array(4);
+  const [r0, r1, r2, r3] = results;
   for (let v = 0; v < total; v++) {
-    for (let k = 0; k < 4; k++) four[k] = results[k][v];
-    four.sort();
-    centre[v] = (four[1] + four[2]) / 2;
+    const a = r0[v];
+    const b = r1[v];
+    const c = r2[v];
+    const d = r3[v];
+    const abLow = before(a, b) ? a : b;
+    const abHigh = before(a, b) ? b : a;
+    const cdLow = before(c, d) ? c : d;
+    const cdHigh = before(c, d) ? d : c;
+    centre[v] = ((before(abLow, cdLow) ? cdLow : abLow) + (before(abHigh, cdHigh) ? abHigh : cdHigh)) / 2;
   }
   return centre;
+}
+
+/** Whether a comes before b in a numeric sort (where -0 comes before 0). */
+function before(a, b) {
+  return a < b || (a === 0 && b === 0 && 1 / a < 1 / b);
 }

@@ -4,7 +4,7 @@
 // and Vo): a spanning tree of tight edges, and rounds that swap a tree edge whose cut says the
 // sum would shrink for the slack edge that closes the cut again. The placement uses it for
 // the places along the layers, where it straightens long edges and shortens edges at once.
-import { adjacency, identity } from './graph.js';
+import { adjacency, identity, incidence, rehang } from './graph.js';
 
 // How many tree edges with a negative cut a round takes from the queue and compares before it
 // picks one: fewer rounds than the first one, at little cost.
@@ -18,19 +18,11 @@ const SEARCH = 5;
  */
 export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, root = 0) {
   const E = tail.length;
-  const ends = new Int32Array(2 * E);
-  const endEdge = new Int32Array(2 * E);
-  for (let e = 0; e < E; e++) {
-    ends[2 * e] = tail[e];
-    ends[2 * e + 1] = head[e];
-    endEdge[2 * e] = endEdge[2 * e + 1] = e;
-  }
-  const incident = adjacency(count, ends, endEdge);
+  const incident = incidence(count, tail, head);
   // The edges into and out of each vertex, for the search of an entering edge.
   const ids = identity(E);
   const into = adjacency(count, head, ids);
   const outOf = adjacency(count, tail, ids);
-  const slack = (e) => rank[head[e]] - rank[tail[e]] - minlen[e];
   // Each vertex's weight leaving minus weight entering: a subtree's sum is the weight leaving
   // it minus the weight entering it, which gives every cut value in one pass.
   const net = new Float64Array(count);
@@ -39,25 +31,32 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     net[head[e]] -= weight[e];
   }
   const tree = new Uint8Array(E);
-  if (!tightTree(count, tail, head, incident, slack, rank, tree, root)) return rank;
+  if (!tightTree(count, tail, head, minlen, incident, rank, tree, root)) return rank;
 
   // The tree's edges at each vertex, in the room its incident edges take (a tree edge is one
-  // of them), so walks of the tree see the tree alone.
+  // of them), so walks of the tree see the tree alone. treeSlot[2e] is where tree edge e sits
+  // in its tail's list, treeSlot[2e + 1] in its head's: leaving takes it out in one step, the
+  // last of the list put in its place.
   const treeItems = new Int32Array(incident.items.length);
   const treeCount = new Int32Array(count);
+  const treeSlot = new Int32Array(2 * E);
   const joinTree = (e) => {
-    treeItems[incident.start[tail[e]] + treeCount[tail[e]]++] = e;
-    treeItems[incident.start[head[e]] + treeCount[head[e]]++] = e;
+    treeItems[(treeSlot[2 * e] = incident.start[tail[e]] + treeCount[tail[e]]++)] = e;
+    treeItems[(treeSlot[2 * e + 1] = incident.start[head[e]] + treeCount[head[e]]++)] = e;
   };
-  const dropAt = (v, e) => {
+  const dropAt = (v, slot) => {
     const last = incident.start[v] + --treeCount[v];
-    for (let j = incident.start[v]; j < last; j++) if (treeItems[j] === e) treeItems[j] = treeItems[last];
+    const moved = treeItems[last];
+    treeItems[slot] = moved;
+    treeSlot[2 * moved + (tail[moved] === v ? 0 : 1)] = slot;
   };
   const leaveTree = (e) => {
-    dropAt(tail[e], e);
-    dropAt(head[e], e);
+    dropAt(tail[e], treeSlot[2 * e]);
+    dropAt(head[e], treeSlot[2 * e + 1]);
   };
   for (let e = 0; e < E; e++) if (tree[e]) joinTree(e);
+  // The end of e that is not v. The walks below, the hottest loops, write it out as
+  // tail[e] ^ head[e] ^ v (v is one of the two), which needs no branch.
   const other = (e, v) => (tail[e] === v ? head[e] : tail[e]);
 
   // The tree hangs from root: each vertex's tree edge to its parent, and each tree edge's cut
@@ -79,7 +78,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
         order.push(other(e, v));
       }
     }
-    const sum = Float64Array.from(net);
+    const sum = net.slice();
     for (let k = order.length - 1; k > 0; k--) {
       const v = order[k];
       const e = parentEdge[v];
@@ -134,8 +133,8 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       const v = small[k];
       for (let j = incident.start[v], last = j + treeCount[v]; j < last; j++) {
         const e = treeItems[j];
-        const w = other(e, v);
-          if (e !== leave && mark[w] !== round) {
+        const w = tail[e] ^ head[e] ^ v;
+        if (e !== leave && mark[w] !== round) {
           mark[w] = round;
           small[size++] = w;
         }
@@ -153,7 +152,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
       const v = small[k];
       for (let j = at[v], last = at[v + 1]; j < last; j++) {
         const e = items[j];
-          if (tree[e] || mark[far[e]] === round) continue;
+        if (tree[e] || mark[far[e]] === round) continue;
         const s = rank[head[e]] - rank[tail[e]] - minlen[e];
         if (s < least) {
           least = s;
@@ -172,9 +171,9 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     // from the entering edge's tail adding where the path runs with the tree edge, up from its
     // head the other way round, to where the two paths meet.
     const delta = cut[leave];
-    for (let v = tail[enter]; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) climbed[v] = round;
+    for (let v = tail[enter]; v >= 0; v = parentEdge[v] < 0 ? -1 : tail[parentEdge[v]] ^ head[parentEdge[v]] ^ v) climbed[v] = round;
     let meet = head[enter];
-    while (climbed[meet] !== round) meet = other(parentEdge[meet], meet);
+    while (climbed[meet] !== round) meet = tail[parentEdge[meet]] ^ head[parentEdge[meet]] ^ meet;
     for (let v = tail[enter]; v !== meet; ) {
       const e = parentEdge[v];
       cut[e] += v === tail[e] ? delta : -delta;
@@ -191,24 +190,7 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
     // The child's side hangs from the entering edge now: the parents on the path from its end
     // there up to the child turn round.
     const tailInA = smallIsA === (mark[tail[enter]] === round);
-    const xin = tailInA ? tail[enter] : head[enter];
-    const xout = other(enter, xin);
-    // The rest loses the child's side above its old parent and gains it above its new one;
-    // on the turned path each vertex now carries the side less what hung from it before.
-    for (let v = p; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) below[v] -= sizeA;
-    for (let v = xout; v >= 0; v = parentEdge[v] < 0 ? -1 : other(parentEdge[v], v)) below[v] += sizeA;
-    let prevEdge = enter;
-    let before = 0;
-    for (let v = xin; ; ) {
-      const up = parentEdge[v];
-      parentEdge[v] = prevEdge;
-      const was = below[v];
-      below[v] = sizeA - before;
-      before = was;
-      if (v === c) break;
-      prevEdge = up;
-      v = other(up, v);
-    }
+    rehang(parentEdge, below, other, c, p, enter, tailInA ? tail[enter] : head[enter], sizeA);
     tree[leave] = 0;
     tree[enter] = 1;
     leaveTree(leave);
@@ -219,58 +201,158 @@ export function shortestSpans(count, tail, head, minlen, weight, rank, rounds, r
 
 /**
  * A spanning tree of tight edges (in `tree`): grown over tight edges, and where it stops, the
- * vertices outside it shifted so the least slack edge between the two becomes tight. False if
- * not connected.
+ * vertices outside it shifted so the least slack edge between the two becomes tight (of equal
+ * ones, the one met first going through the outside vertices and their edges in order). False
+ * if not connected. The edges between the tree and the rest wait in two heaps, by the side
+ * their outside end is on: a shift of the outside changes the slack of all edges of one heap by
+ * the same amount, so each heap keeps its order and only the shift is summed. Each vertex
+ * outside has moved by that sum, added when it joins.
  */
-function tightTree(count, tail, head, incident, slack, rank, tree, root) {
+function tightTree(count, tail, head, minlen, incident, rank, tree, root) {
   const inTree = new Uint8Array(count);
   const members = [root];
   inTree[root] = 1;
   let grown = 0;
-  // The vertices not in the tree, listed at the first stop: by then most are in, so the search
-  // for the least slack edge and the shift go over these few and their edges alone.
-  let outside = null;
+  let shift = 0; // how far every vertex outside the tree has moved
+  const outsideHead = new EdgeHeap(); // edges whose head is outside: slack grows with the shift
+  const outsideTail = new EdgeHeap(); // edges whose tail is outside: slack shrinks with it
+  const join = (v) => {
+    inTree[v] = 1;
+    rank[v] += shift;
+    members.push(v);
+  };
+  const at = (v) => (inTree[v] ? rank[v] : rank[v] + shift);
+  // Where each edge sits in the incident list of its tail (2e) and of its head (2e + 1).
+  const slot = new Int32Array(2 * tail.length);
+  for (let v = 0; v < count; v++) {
+    for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
+      const e = incident.items[k];
+      slot[2 * e + (head[e] === v ? 1 : 0)] = k;
+    }
+  }
   for (;;) {
     for (; grown < members.length; grown++) {
       const v = members[grown];
       for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
         const e = incident.items[k];
         const w = tail[e] === v ? head[e] : tail[e];
-        if (!inTree[w] && slack(e) === 0) {
-          inTree[w] = 1;
+        if (inTree[w]) continue;
+        const s = at(head[e]) - at(tail[e]) - minlen[e];
+        if (s === 0) {
           tree[e] = 1;
-          members.push(w);
+          join(w);
+        } else {
+          // Kept by slack, then by its outside end and its place in that end's list: of equal
+          // ones, the first a walk through the outside vertices and their edges meets.
+          if (w === head[e]) outsideHead.push(s - shift, w, slot[2 * e + 1], e);
+          else outsideTail.push(s + shift, w, slot[2 * e], e);
         }
       }
     }
     if (members.length === count) return true;
-    if (outside === null) {
-      outside = [];
-      for (let v = 0; v < count; v++) if (!inTree[v]) outside.push(v);
-    } else {
-      outside = outside.filter((v) => !inTree[v]);
+    outsideHead.drop(inTree);
+    outsideTail.drop(inTree);
+    const hasHead = outsideHead.size > 0;
+    const hasTail = outsideTail.size > 0;
+    if (!hasHead && !hasTail) return false;
+    let fromHead = hasHead;
+    if (hasHead && hasTail) {
+      const a = outsideHead.topKey() + shift;
+      const b = outsideTail.topKey() - shift;
+      fromHead = a < b || (a === b && (outsideHead.topVertex() < outsideTail.topVertex() || (outsideHead.topVertex() === outsideTail.topVertex() && outsideHead.topPlace() < outsideTail.topPlace())));
     }
-    let best = -1;
-    let least = Infinity;
-    for (const v of outside) {
-      for (let k = incident.start[v]; k < incident.start[v + 1]; k++) {
-        const e = incident.items[k];
-        if (inTree[tail[e] === v ? head[e] : tail[e]] && slack(e) < least) {
-          least = slack(e);
-          best = e;
-        }
-      }
-    }
-    if (best < 0) return false;
+    const heap = fromHead ? outsideHead : outsideTail;
+    const least = fromHead ? heap.topKey() + shift : heap.topKey() - shift;
+    const best = heap.topEdge();
+    heap.pop();
     // The vertices outside move so that edge becomes tight (as if the tree moved the other
-    // way); its outer end joins, and the tree grows on from it. Edges that became tight with it
-    // join at the next stops, at no shift.
-    const outer = inTree[tail[best]] ? head[best] : tail[best];
-    const delta = outer === head[best] ? -least : least;
-    for (const v of outside) rank[v] += delta;
-    inTree[outer] = 1;
+    // way); its outer end joins, and the tree grows on from it.
+    shift += fromHead ? -least : least;
     tree[best] = 1;
-    members.push(outer);
+    join(fromHead ? head[best] : tail[best]);
   }
 }
 
+
+/**
+ * A binary heap of edges, least first by key, then by vertex, then by place: the edges waiting
+ * between a growing tree and the rest (tightTree), each with its outside end.
+ */
+class EdgeHeap {
+  constructor() {
+    this.key = [];
+    this.vertex = [];
+    this.place = [];
+    this.edge = [];
+    this.size = 0;
+  }
+
+  before(i, j) {
+    const { key, vertex, place } = this;
+    return key[i] < key[j] || (key[i] === key[j] && (vertex[i] < vertex[j] || (vertex[i] === vertex[j] && place[i] < place[j])));
+  }
+
+  swap(i, j) {
+    swapItems(this.key, i, j);
+    swapItems(this.vertex, i, j);
+    swapItems(this.place, i, j);
+    swapItems(this.edge, i, j);
+  }
+
+  push(key, vertex, place, edge) {
+    let i = this.size++;
+    this.key[i] = key;
+    this.vertex[i] = vertex;
+    this.place[i] = place;
+    this.edge[i] = edge;
+    while (i > 0) {
+      const parent = (i - 1) >> 1;
+      if (!this.before(i, parent)) break;
+      this.swap(i, parent);
+      i = parent;
+    }
+  }
+
+  pop() {
+    const last = --this.size;
+    if (last > 0) this.swap(0, last);
+    let i = 0;
+    for (;;) {
+      const a = 2 * i + 1;
+      const b = a + 1;
+      let least = i;
+      if (a < last && this.before(a, least)) least = a;
+      if (b < last && this.before(b, least)) least = b;
+      if (least === i) return;
+      this.swap(i, least);
+      i = least;
+    }
+  }
+
+  /** Pops the edges whose outside end has joined the tree since they were pushed. */
+  drop(inTree) {
+    while (this.size > 0 && inTree[this.vertex[0]]) this.pop();
+  }
+
+  topKey() {
+    return this.key[0];
+  }
+
+  topVertex() {
+    return this.vertex[0];
+  }
+
+  topPlace() {
+    return this.place[0];
+  }
+
+  topEdge() {
+    return this.edge[0];
+  }
+}
+
+function swapItems(list, i, j) {
+  const t = list[i];
+  list[i] = list[j];
+  list[j] = t;
+}

@@ -7,25 +7,37 @@
 import { SPACING } from './spacing.js';
 import { shortestSpans } from './spans.js';
 import { portOffset } from './ports.js';
+import { adjacency, identity } from './graph.js';
 
 const ROOM = SPACING.columnRoom;
 // The weight of a link between two layers in the global solve: a long edge's inner links
 // count most, so it runs straight, then those that touch one placeholder.
-const LINK_WEIGHT = [1, 2, 8];
+const LINK_WEIGHT = [1, 3, 12];
 // The pull of each node towards its place before the solve, or, for a changed graph, towards
 // where it was in the drawing the user has: stronger, so boxes move only where links need it.
-const ANCHOR_WEIGHT = 1;
+// Twice a short edge's weight: where links pull a box both ways about equally, it stays where
+// the medians put it, so one node more or less moves few boxes.
+const ANCHOR_WEIGHT = 2;
 const HELD_WEIGHT = 8;
 // Up to this many vertices (nodes and placeholders) the global solve runs, for at most
-// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before). Larger drawings keep
-// the medians' places; a cut short solve is only less straight.
-export const SOLVE_LIMIT = 1000;
+// SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before, at about 0.4), and
+// for at most LARGE_ROUNDS a vertex in groups of over LARGE vertices, whose rounds cost more
+// each: cut short, a solve is only less straight. Larger drawings keep the medians' places.
+export const SOLVE_LIMIT = 1500;
 const SOLVE_ROUNDS = 2;
+const LARGE = 1000;
+const LARGE_ROUNDS = 0.25;
 // Where fewer long edges pass than this many placeholders a node, the medians' places are
 // kept: there are few stairs to take out, and the solve would cost more than the rest.
 const FEW_LINES = 0.15;
-const MOST_ROOM = 100;
-const ROOM_PER_LINE = 160;
+const MOST_ROOM = 130;
+const ROOM_PER_LINE = 200;
+// A box with many links on one side (a hub) gets more room from its column neighbours, so it
+// can stand nearer the middle of its fan instead of at its end: HUB_STEP for each link beyond
+// HUB_FAN, up to HUB_MOST free units in all between two boxes.
+const HUB_FAN = 8;
+const HUB_STEP = 36;
+const HUB_MOST = 300;
 
 /** Whether the global solve runs on a group of n nodes and total vertices. */
 export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FEW_LINES * n;
@@ -33,22 +45,26 @@ export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FE
 /**
  * The places with the least weighted sum of the links' heights (a long edge's inner links the
  * heaviest), keeping each layer's order and gaps and each column compact (no more than
- * roomFor() spare between two boxes): network simplex on the auxiliary graph of Gansner et al., a
+ * roomFor() spare between two boxes, more beside a hub): network simplex on the auxiliary graph of Gansner et al., a
  * vertex for each link that sits at or above both its ends, so the sum is of |y(a) - y(b)|.
  * Started from the medians' places, which already keep every bound but the room.
  */
 export function solveStraight(g, layers, centre, separation, nodeH, held = null) {
   const { n, total, E, chainStart, chainItems } = g;
   const links = chainStart[E] - E;
-  const tail = [];
-  const head = [];
-  const minlen = [];
-  const weight = [];
+  // The most edges the graph below takes: a gap and a room bound at each vertex, two at each
+  // link, two at each node's tie, and the top bound at each vertex for a changed graph.
+  const most = 3 * total + 2 * links + 2 * n;
+  const tail = new Int32Array(most);
+  const head = new Int32Array(most);
+  const minlen = new Float64Array(most);
+  const weight = new Float64Array(most);
+  let edges = 0;
   const edge = (a, b, least, w) => {
-    tail.push(a);
-    head.push(b);
-    minlen.push(least);
-    weight.push(w);
+    tail[edges] = a;
+    head[edges] = b;
+    minlen[edges] = least;
+    weight[edges++] = w;
   };
   // One more vertex stands for the places above, and one for each node ties it to its place
   // there: a light pull that settles ties as before, so a small change to the graph moves little.
@@ -58,6 +74,7 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   // Half units: every separation and port step is a whole or half unit, so the sums stay exact.
   for (let v = 0; v < total; v++) rank[v] = Math.round(2 * centre[v]) / 2;
   const room = roomFor(n, total);
+  const hubRoom = hubRooms(g);
   for (const layer of layers) {
     let box = -1;
     let sinceBox = 0;
@@ -69,7 +86,7 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
         sinceBox += gap;
       }
       if (v >= n) continue;
-      if (box >= 0) edge(v, box, -(sinceBox + room), 0);
+      if (box >= 0) edge(v, box, -(sinceBox + Math.min(Math.max(room, HUB_MOST), room + hubRoom[v] + hubRoom[box])), 0);
       box = v;
       sinceBox = 0;
     }
@@ -114,11 +131,12 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   // would move down under every box that stays.
   const top = held ? heldTop(held, n, nodeH) : 0;
   if (held) for (let v = 0; v < total; v++) edge(anchor, v, top + (v < n ? nodeH / 2 : 0), 0);
-  const T = Int32Array.from(tail);
-  const H = Int32Array.from(head);
-  const M = Float64Array.from(minlen);
+  const T = tail.subarray(0, edges);
+  const H = head.subarray(0, edges);
+  const M = minlen.subarray(0, edges);
   feasible(T, H, M, rank);
-  shortestSpans(count, T, H, M, Float64Array.from(weight), rank, SOLVE_ROUNDS * count, anchor);
+  const rounds = Math.round((total > LARGE ? LARGE_ROUNDS : SOLVE_ROUNDS) * count);
+  shortestSpans(count, T, H, M, weight.subarray(0, edges), rank, rounds, anchor);
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
@@ -145,12 +163,16 @@ function heldTop(held, n, nodeH) {
 function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
   const links = near.length;
   const offsets = new Float64Array(links);
-  const bySide = Array.from({ length: n }, () => []);
-  for (let k = 0; k < links; k++) if (near[k] < n) bySide[near[k]].push(k);
-  for (const side of bySide) {
-    if (side.length < 2) continue;
-    side.sort((a, b) => pos[far[a]] - pos[far[b]] || linkEdge[a] - linkEdge[b]);
-    side.forEach((k, i) => (offsets[k] = Math.round(2 * portOffset(i, side.length, nodeH)) / 2));
+  // Each box's links at this side, in link order (placeholders' all under one extra key, n).
+  const keys = new Int32Array(links);
+  for (let k = 0; k < links; k++) keys[k] = Math.min(near[k], n);
+  const { start, items } = adjacency(n + 1, keys, identity(links));
+  const byFarEnd = (a, b) => pos[far[a]] - pos[far[b]] || linkEdge[a] - linkEdge[b];
+  for (let v = 0; v < n; v++) {
+    const count = start[v + 1] - start[v];
+    if (count < 2) continue;
+    const side = items.subarray(start[v], start[v + 1]).sort(byFarEnd);
+    for (let i = 0; i < count; i++) offsets[side[i]] = Math.round(2 * portOffset(i, count, nodeH)) / 2;
   }
   return offsets;
 }
@@ -162,6 +184,17 @@ function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
  */
 function roomFor(n, total) {
   return Math.min(MOST_ROOM, ROOM + Math.round(ROOM_PER_LINE * Math.max(0, (total - n) / n - FEW_LINES)));
+}
+
+/** The room each box adds to the gaps beside it for its fan (0 but at hubs). */
+function hubRooms(g) {
+  const { n, up, down } = g;
+  const extra = new Float64Array(n);
+  for (let v = 0; v < n; v++) {
+    const fan = Math.max(up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
+    extra[v] = HUB_STEP * Math.max(0, fan - HUB_FAN);
+  }
+  return extra;
 }
 
 /** Raises values until every edge keeps its least length (rounding may break a bound by a half). */
