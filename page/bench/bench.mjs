@@ -95,14 +95,26 @@ async function clearGraph(page) {
   }));
 }
 
-/** One draw from scratch. */
+/**
+ * One draw from scratch. It returns once the page has finished the drawing (its boxes made and
+ * written after the timed frame, "skelmar:graph-complete"), so the next page's draw is not timed
+ * while this one's rest still runs on the machine's cores (the pages take turns).
+ */
 async function drawOnce(page) {
   await clearGraph(page);
   return page.evaluate(() => new Promise((done) => {
+    // A page that never says so is waited for 10 s at most.
+    const complete = new Promise((resolve) => {
+      const late = setTimeout(resolve, 10000);
+      window.addEventListener('skelmar:graph-complete', () => resolve(clearTimeout(late)), { once: true });
+    });
     const t0 = performance.now();
     window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => {
       const begun = performance.now() - t0;
-      setTimeout(() => done([begun, performance.now() - t0]), 0);
+      setTimeout(() => {
+        const times = [begun, performance.now() - t0];
+        complete.then(() => done(times));
+      }, 0);
     }), { once: true });
     window.loadGraph(window.__graph);
   }));
