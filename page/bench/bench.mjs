@@ -4,7 +4,10 @@
 //   graph_ms_N               from window.loadGraph to the graph drawn and the next frame begun,
 //                            for N nodes, laid out from scratch (alternating with an empty graph);
 //                            of a graph over 200 nodes, "drawn" is its boxes and edges in and
-//                            near the view, the rest following in slices after the frames
+//                            near the view, the rest following in slices after the frames;
+//                            the next draw (of this page or the next in turn) starts once
+//                            that rest is done (skelmar:graph-complete), so it is not timed
+//                            while the last one's rest runs on the same cores
 //   graph_ms_N_old_layout    the same on a build of the page that lays out with ELK under the
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
