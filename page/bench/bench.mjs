@@ -4,7 +4,10 @@
 //   graph_ms_N               from window.loadGraph to the graph drawn and the next frame begun,
 //                            for N nodes, laid out from scratch (alternating with an empty graph);
 //                            of a graph over 200 nodes, "drawn" is its boxes and edges in and
-//                            near the view, the rest following in slices after the frames
+//                            near the view, the rest following in slices after the frames;
+//                            the next draw (of this page or the next in turn) starts once
+//                            that rest is done (skelmar:graph-complete), so it is not timed
+//                            while the last one's rest runs on the same cores
 //   graph_ms_N_old_layout    the same on a build of the page that lays out with ELK under the
 //                            settings the page used before its own layout (build.mjs --old-layout),
 //                            measured in turn with graph_ms_N
@@ -95,14 +98,26 @@ async function clearGraph(page) {
   }));
 }
 
-/** One draw from scratch. */
+/**
+ * One draw from scratch. It returns once the page has finished the drawing (its boxes made and
+ * written after the timed frame, "skelmar:graph-complete"), so the next page's draw is not timed
+ * while this one's rest still runs on the machine's cores (the pages take turns).
+ */
 async function drawOnce(page) {
   await clearGraph(page);
   return page.evaluate(() => new Promise((done) => {
+    // A page that never says so is waited for 10 s at most.
+    const complete = new Promise((resolve) => {
+      const late = setTimeout(resolve, 10000);
+      window.addEventListener('skelmar:graph-complete', () => resolve(clearTimeout(late)), { once: true });
+    });
     const t0 = performance.now();
     window.addEventListener('skelmar:graph-drawn', () => requestAnimationFrame(() => {
       const begun = performance.now() - t0;
-      setTimeout(() => done([begun, performance.now() - t0]), 0);
+      setTimeout(() => {
+        const times = [begun, performance.now() - t0];
+        complete.then(() => done(times));
+      }, 0);
     }), { once: true });
     window.loadGraph(window.__graph);
   }));

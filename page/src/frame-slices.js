@@ -2,11 +2,20 @@
 // is done: a slice starts after a frame has been drawn, and more slices follow in the same
 // frame only while its budget lasts, each a task of its own (input waits at most one slice).
 
+// One channel for every nextTask: a new MessageChannel each time costs more than the message
+// (two ports made and tied together), and a drawing asks for many tasks. Each message answers
+// the oldest waiting call, in the order they were made.
+let channel = null;
+const waiting = [];
+
 /** A task of its own, after whatever input is waiting. */
 export function nextTask() {
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => waiting.shift()();
+  }
   return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => resolve();
+    waiting.push(resolve);
     channel.port2.postMessage(0);
   });
 }
