@@ -157,7 +157,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       if (rule !== MEAN && s1 - s0 > 2) {
         const m = s1 - s0;
         for (let k = 0; k < m; k++) around[k] = pos[items[s0 + k]];
-        const p = around.subarray(0, m).sort();
+        sortRun(around, 0, m);
+        const p = around;
         const h = m >> 1;
         const left = p[h - 1] - p[0];
         const right = p[m - 1] - p[h];
@@ -203,7 +204,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       }
       lo[side][k] = at;
       for (let j = 0; j < m; j++) vals[at + j] = pos[neighbours.items[s0 + j]];
-      if (m > 1) vals.subarray(at, at + m).sort();
+      if (m > 1) sortRun(vals, at, at + m);
       at += m;
       hi[side][k] = at;
     }
@@ -344,6 +345,27 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   }
   restore(layers, bestOrder, place);
   return best;
+}
+
+/**
+ * Sorts a[from..to) in place, ascending: by insertion where the run is short (most vertices
+ * have few neighbours, and a typed array's sort would first need a view of the run, a new
+ * object each time), by that sort where it is long (a hub's).
+ */
+function sortRun(a, from, to) {
+  if (to - from > 24) {
+    a.subarray(from, to).sort();
+    return;
+  }
+  for (let k = from + 1; k < to; k++) {
+    const x = a[k];
+    let j = k;
+    while (j > from && a[j - 1] > x) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+  }
 }
 
 /** Whether a group searches further: few links, in a drawing of few nodes. */
