@@ -220,6 +220,9 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   // Swaps neighbours of one layer while that removes crossings with the layers either side,
   // for at most `passes` passes; with `equal`, also pairs whose swap keeps their crossings on
   // the first pass, which can open the way for other swaps. Returns the crossings removed.
+  // Each place's pair as a pass of transpose last left it in place, to skip it the next pass.
+  const keptA = new Int32Array(widest);
+  const keptB = new Int32Array(widest);
   const transpose = (i, passes = 4, equal = false) => {
     if (!equal && unchangedSince(i, swapsClean[i])) return 0;
     const layer = layers[i];
@@ -230,9 +233,15 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     const [ha, hb] = hi;
     let improved = true;
     let gain = 0;
+    keptA.fill(-1, 0, layer.length);
     for (let pass = 0; improved && pass < passes; pass++) {
       improved = false;
       for (let k = 0; k + 1 < layer.length; k++) {
+        // The same two vertices, in the same order, as when an earlier pass left them: the
+        // same answer (their neighbours' places have not moved), so not worked out again.
+        if (keptA[k] === layer[k] && keptB[k] === layer[k + 1]) continue;
+        keptA[k] = layer[k];
+        keptB[k] = layer[k + 1];
         // No crossing between the two (each side's neighbours of the first all above the
         // second's): nothing to gain, read from the ends of the sorted lists alone.
         if (apart(la[k], ha[k], la[k + 1], ha[k + 1]) && apart(lb[k], hb[k], lb[k + 1], hb[k + 1])) continue;
