@@ -184,8 +184,17 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       held[i] = layer[i];
       if (free === 0 || key[layer[i]] >= 0) codes[c++] = Math.round(key[layer[i]] * scale) * room + i;
     }
-    const sorted = codes.subarray(0, c).sort();
-    for (let i = 0, j = 0; i < m; i++) if (free === 0 || key[held[i]] >= 0) layer[i] = held[sorted[j++] % room];
+    // After the first sweeps most layers are nearly in order already: insertion finishes those
+    // in a pass or two, and a layer that needs many moves is sorted in full.
+    if (!nearlySorted(codes, c)) codes.subarray(0, c).sort();
+    // The codes are not negative, and room a power of two: the place is the code less the
+    // whole multiples of room, exactly, without a floating-point remainder.
+    for (let i = 0, j = 0; i < m; i++) {
+      if (free === 0 || key[held[i]] >= 0) {
+        const code = codes[j++];
+        layer[i] = held[code - Math.floor(code / room) * room];
+      }
+    }
     place(layer);
   };
   // Scratch for transpose: the sorted positions of each vertex's neighbours on either side.
@@ -375,6 +384,29 @@ function sortRun(a, from, to) {
     }
     a[j] = x;
   }
+}
+
+/**
+ * Sorts a[0..n) by insertion if that takes at most a few moves per item, and says whether it
+ * did; else leaves the items in some order for a full sort (which gives the same order, as
+ * all items differ).
+ */
+function nearlySorted(a, n) {
+  let moves = 4 * n + 16;
+  for (let k = 1; k < n; k++) {
+    const x = a[k];
+    let j = k;
+    while (j > 0 && a[j - 1] > x) {
+      if (--moves < 0) {
+        a[j] = x;
+        return false;
+      }
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+  }
+  return true;
 }
 
 /** Whether a group searches further: few links, in a drawing of few nodes. */
