@@ -119,8 +119,9 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   };
   // Swaps and sifting read only a layer and its two neighbours: a layer where they found
   // nothing to do is not searched again until one of the three changes. `changed` stamps when
-  // a layer last changed, `clean` when swaps (or sifting) last found nothing there, and
-  // `reordered` when a layer was placed anew (sorting, restoring, shuffling: any layer).
+  // a layer last changed (by swaps, sifting or sorting), `clean` when swaps (or sifting) last
+  // found nothing there, and `reordered` when a layer was placed anew (restoring, shuffling:
+  // any layer).
   let stamp = 0;
   let reordered = 0;
   const changed = new Int32Array(layers.length);
@@ -142,7 +143,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   let most2 = 1;
   for (let v = 0; v < total; v++) most2 = Math.max(most2, up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
   const around = new Float64Array(most2);
-  const sortBy = (layer, neighbours) => {
+  const sortBy = (i0, neighbours) => {
+    const layer = layers[i0];
     let free = 0;
     const { start, items } = neighbours;
     for (let i = 0; i < layer.length; i++) {
@@ -189,13 +191,20 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     if (!nearlySorted(codes, c)) codes.subarray(0, c).sort();
     // The codes are not negative, and room a power of two: the place is the code less the
     // whole multiples of room, exactly, without a floating-point remainder.
+    let moved = false;
     for (let i = 0, j = 0; i < m; i++) {
       if (free === 0 || key[held[i]] >= 0) {
         const code = codes[j++];
-        layer[i] = held[code - Math.floor(code / room) * room];
+        const v = held[code - Math.floor(code / room) * room];
+        if (v !== layer[i]) {
+          layer[i] = v;
+          pos[v] = i;
+          moved = true;
+        }
       }
     }
-    place(layer);
+    // A layer the sort left as it was changes nothing for the swaps around it.
+    if (moved) changed[i0] = ++stamp;
   };
   // Scratch for transpose: the sorted positions of each vertex's neighbours on either side.
   let vals = new Float64Array(1024);
@@ -472,11 +481,11 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
     for (let sweep = 0; sweep < sweeps && best() > 0 && stale < 3; sweep++) {
       setRule(sweep % 2 === 1 ? MEDIAN : MEAN);
       for (let i = 1; i < layers.length; i++) {
-        sortBy(layers[i], up);
+        sortBy(i, up);
         if (swaps) transpose(i);
       }
       for (let i = layers.length - 2; i >= 0; i--) {
-        sortBy(layers[i], down);
+        sortBy(i, down);
         if (swaps) transpose(i);
       }
       if (keep(count())) stale = 0;
@@ -502,8 +511,8 @@ function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total,
   let quiet = 0;
   let c = count();
   for (let round = 0; round < rounds && c > 0 && quiet++ < quit; round++) {
-    if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(layers[i], up);
-    else for (let i = layers.length - 2; i >= 0; i--) sortBy(layers[i], down);
+    if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(i, up);
+    else for (let i = layers.length - 2; i >= 0; i--) sortBy(i, down);
     const equal = round % 4 < 2;
     for (let pass = 0; pass < swapRounds; pass++) {
       let gain = 0;
