@@ -41,6 +41,9 @@ function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
  */
 function pairDifference(vals, a0, a1, b0, b1) {
   if (a0 === a1 || b0 === b1) return 0;
+  // Each list wholly on one side of the other: every pair counts, one way.
+  if (vals[a1 - 1] < vals[b0]) return -(a1 - a0) * (b1 - b0);
+  if (vals[b1 - 1] < vals[a0]) return (a1 - a0) * (b1 - b0);
   let d = 0;
   let above = a0;
   let notBelow = a0;
