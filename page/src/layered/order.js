@@ -139,6 +139,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   const key = new Float64Array(total);
   const codes = new Float64Array(widest);
   const held = new Int32Array(widest);
+  const buckets = widest > WIDE ? new Int32Array(widest + 1) : null;
+  const spare = widest > WIDE ? new Float64Array(widest) : null;
   // The key a vertex is sorted by: the mean of its neighbours' places, their median (the mean
   // of the middle two of an even count), or the weighted median, whose middle two are weighted
   // towards the side where the neighbours lie closer together (Gansner, Koutsofios, North and Vo).
@@ -191,7 +193,10 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     }
     // After the first sweeps most layers are nearly in order already: insertion finishes those
     // in a pass or two, and a layer that needs many moves is sorted in full.
-    if (!nearlySorted(codes, c)) codes.subarray(0, c).sort();
+    if (!nearlySorted(codes, c)) {
+      if (c > WIDE) sortByWhole(codes, c, scale * room, widest, buckets, spare);
+      else codes.subarray(0, c).sort();
+    }
     // The codes are not negative, and room a power of two: the place is the code less the
     // whole multiples of room, exactly, without a floating-point remainder.
     let moved = false;
@@ -419,6 +424,33 @@ function nearlySorted(a, n) {
     a[j] = x;
   }
   return true;
+}
+
+// Layers wider than this (a large drawing's layers of long edges' points) are sorted by the
+// whole part of their keys first, in one counting pass, and then within each whole part.
+const WIDE = 256;
+
+/**
+ * Sorts codes[0..n) ascending, where each code's whole multiple of `unit` (a power of two) is
+ * below `wholes`: the codes are dealt to one bucket for each multiple (kept in `buckets`, via
+ * `spare`), and each bucket is sorted on its own (the codes all differ: the same order as one
+ * sort of all).
+ */
+function sortByWhole(codes, n, unit, wholes, buckets, spare) {
+  // A key is a place's mean or median, below the widest layer's width; the last bucket takes
+  // any code past it all the same, as the largest.
+  const whole = (code) => Math.min(wholes - 1, Math.floor(code / unit));
+  buckets.fill(0);
+  for (let k = 0; k < n; k++) buckets[whole(codes[k]) + 1]++;
+  for (let b = 1; b <= wholes; b++) buckets[b] += buckets[b - 1];
+  for (let k = 0; k < n; k++) spare[buckets[whole(codes[k])]++] = codes[k];
+  // buckets[b] is now where bucket b ends.
+  for (let b = 0, from = 0; b < wholes && from < n; b++) {
+    const to = buckets[b];
+    if (to - from > 1) sortRun(spare, from, to);
+    from = to;
+  }
+  codes.set(spare.subarray(0, n));
 }
 
 /** Whether a group searches further: few links, in a drawing of few nodes. */
