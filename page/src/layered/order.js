@@ -215,24 +215,28 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     if (moved) changed[i0] = ++stamp;
   };
   // Scratch for transpose: the sorted positions of each vertex's neighbours on either side.
-  let vals = new Float64Array(1024);
+  // Room for every list of one layer on both sides: at most all the links, counted from either end.
+  const vals = new Float64Array(Math.max(1, up.items.length + down.items.length));
   const lo = [new Int32Array(widest), new Int32Array(widest)];
   const hi = [new Int32Array(widest), new Int32Array(widest)];
   const fillEnds = (layer, neighbours, side, at) => {
-    for (let k = 0; k < layer.length; k++) {
+    const from = lo[side];
+    const to = hi[side];
+    const m = layer.length;
+    if (!neighbours) {
+      from.fill(at, 0, m);
+      to.fill(at, 0, m);
+      return at;
+    }
+    const { start, items } = neighbours;
+    for (let k = 0; k < m; k++) {
       const v = layer[k];
-      const s0 = neighbours ? neighbours.start[v] : 0;
-      const m = neighbours ? neighbours.start[v + 1] - s0 : 0;
-      if (at + m > vals.length) {
-        const bigger = new Float64Array(Math.max(2 * vals.length, at + m));
-        bigger.set(vals);
-        vals = bigger;
-      }
-      lo[side][k] = at;
-      for (let j = 0; j < m; j++) vals[at + j] = pos[neighbours.items[s0 + j]];
-      if (m > 1) sortRun(vals, at, at + m);
-      at += m;
-      hi[side][k] = at;
+      const s0 = start[v];
+      const s1 = start[v + 1];
+      from[k] = at;
+      for (let j = s0; j < s1; j++) vals[at++] = pos[items[j]];
+      if (s1 - s0 > 1) sortRun(vals, at - (s1 - s0), at);
+      to[k] = at;
     }
     return at;
   };
