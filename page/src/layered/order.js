@@ -308,12 +308,18 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
     const [la, lb] = lo;
     const [ha, hb] = hi;
-    // Crossings of a before b less those of b before a, on both sides.
-    const difference = (a, b) => pairDifference(vals, la[a], ha[a], la[b], ha[b]) + pairDifference(vals, lb[a], hb[a], lb[b], hb[b]);
     let gain = 0;
     for (const v of layer.slice()) {
       const k0 = pos[v];
-      // The crossings of v at each place, against v first: v walks down past the others.
+      // v's own lists on either side, the same at every place it is tried.
+      const a0 = la[k0];
+      const a1 = ha[k0];
+      const b0 = lb[k0];
+      const b1 = hb[k0];
+      // Without neighbours it crosses nothing anywhere: no place is better.
+      if (a0 === a1 && b0 === b1) continue;
+      // The crossings of v at each place, against v first: v walks down past the others
+      // (each one's crossings before v less those after it, on both sides).
       let cost = 0;
       let here = 0;
       let bestCost = 0;
@@ -323,7 +329,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
           here = cost;
           continue;
         }
-        cost += difference(k, k0);
+        cost += pairDifference(vals, la[k], ha[k], a0, a1) + pairDifference(vals, lb[k], hb[k], b0, b1);
         if (cost < bestCost) {
           bestCost = cost;
           bestAt = k < k0 ? k + 1 : k;
