@@ -7,7 +7,7 @@ import { layeredLayout } from '../src/layered-layout.js';
 import { previousDrawing, graphShape } from '../src/layout.js';
 import { backEdges, orient } from '../src/layered/cycles.js';
 import { assignLayers, longestPath, splitLongEdges } from '../src/layered/layers.js';
-import { orderLayers } from '../src/layered/order.js';
+import { orderLayers, reduceCrossings } from '../src/layered/order.js';
 import { placeVertices } from '../src/layered/placement.js';
 import { funnel, routeEdges } from '../src/layered/routing.js';
 import { staggerFans } from '../src/layered/fan-turns.js';
@@ -251,6 +251,42 @@ test('a large graph with an order without crossings: the search from the smoothe
   assert.ok(edges.length > 400, `${edges.length} edges`);
   const m = measureDrawing(layeredLayout({ n, edges, nodeW: W, nodeH: H }), n, W, H);
   assert.equal(m.crossings, 0);
+});
+
+test('a layer of hundreds of vertices is put in order like a narrow one: no crossings where one sort leaves none', () => {
+  // 300 vertices above; below, for each k, one vertex joined to k and one to k and k + 1 (two
+  // keys in each whole place), listed at random: sorted by their neighbours' mean place, the
+  // vertices below cross nothing. Larger than a drawing that searches further, so this is the
+  // sweeps' sort alone.
+  const wide = 300;
+  const lists = [];
+  for (let k = 0; k < wide; k++) lists.push([k], k + 1 < wide ? [k, k + 1] : [k]);
+  const total = wide + lists.length;
+  const down = Array.from({ length: total }, () => []);
+  const up = Array.from({ length: total }, () => []);
+  lists.forEach((above, j) => {
+    for (const u of above) {
+      down[u].push(wide + j);
+      up[wide + j].push(u);
+    }
+  });
+  const csr = (adj) => {
+    const start = new Int32Array(total + 1);
+    adj.forEach((l, v) => (start[v + 1] = start[v] + l.length));
+    return { start, items: Int32Array.from(adj.flat()) };
+  };
+  const next = random(9);
+  const below = lists.map((_, j) => wide + j);
+  for (let i = below.length - 1; i > 0; i--) {
+    const j = Math.floor(next() * (i + 1));
+    [below[i], below[j]] = [below[j], below[i]];
+  }
+  const layers = [Array.from({ length: wide }, (_, i) => i), below];
+  const pos = new Float64Array(total);
+  layers.forEach((l) => l.forEach((v, i) => (pos[v] = i)));
+  assert.equal(reduceCrossings(layers, csr(up), csr(down), pos, total, 100000), 0);
+  assert.deepEqual([...layers[1]].sort((a, b) => a - b), lists.map((_, j) => wide + j), 'each vertex once');
+  assert.deepEqual(layers[1], lists.map((_, j) => wide + j), 'in the order of their keys');
 });
 
 test('the global solve of the placement reaches the least weighted sum on small systems, checked against every whole answer', () => {

@@ -41,6 +41,9 @@ function crossingsBetween(upper, lowerPos, down, tree, first, ends) {
  */
 function pairDifference(vals, a0, a1, b0, b1) {
   if (a0 === a1 || b0 === b1) return 0;
+  // Each list wholly on one side of the other: every pair counts, one way.
+  if (vals[a1 - 1] < vals[b0]) return -(a1 - a0) * (b1 - b0);
+  if (vals[b1 - 1] < vals[a0]) return (a1 - a0) * (b1 - b0);
   let d = 0;
   let above = a0;
   let notBelow = a0;
@@ -119,8 +122,9 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   };
   // Swaps and sifting read only a layer and its two neighbours: a layer where they found
   // nothing to do is not searched again until one of the three changes. `changed` stamps when
-  // a layer last changed, `clean` when swaps (or sifting) last found nothing there, and
-  // `reordered` when a layer was placed anew (sorting, restoring, shuffling: any layer).
+  // a layer last changed (by swaps, sifting or sorting), `clean` when swaps (or sifting) last
+  // found nothing there, and `reordered` when a layer was placed anew (restoring, shuffling:
+  // any layer).
   let stamp = 0;
   let reordered = 0;
   const changed = new Int32Array(layers.length);
@@ -135,6 +139,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   const key = new Float64Array(total);
   const codes = new Float64Array(widest);
   const held = new Int32Array(widest);
+  const buckets = widest > WIDE ? new Int32Array(widest + 1) : null;
+  const spare = widest > WIDE ? new Float64Array(widest) : null;
   // The key a vertex is sorted by: the mean of its neighbours' places, their median (the mean
   // of the middle two of an even count), or the weighted median, whose middle two are weighted
   // towards the side where the neighbours lie closer together (Gansner, Koutsofios, North and Vo).
@@ -142,7 +148,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   let most2 = 1;
   for (let v = 0; v < total; v++) most2 = Math.max(most2, up.start[v + 1] - up.start[v], down.start[v + 1] - down.start[v]);
   const around = new Float64Array(most2);
-  const sortBy = (layer, neighbours) => {
+  const sortBy = (i0, neighbours) => {
+    const layer = layers[i0];
     let free = 0;
     const { start, items } = neighbours;
     for (let i = 0; i < layer.length; i++) {
@@ -157,7 +164,8 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       if (rule !== MEAN && s1 - s0 > 2) {
         const m = s1 - s0;
         for (let k = 0; k < m; k++) around[k] = pos[items[s0 + k]];
-        const p = around.subarray(0, m).sort();
+        sortRun(around, 0, m);
+        const p = around;
         const h = m >> 1;
         const left = p[h - 1] - p[0];
         const right = p[m - 1] - p[h];
@@ -183,29 +191,52 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
       held[i] = layer[i];
       if (free === 0 || key[layer[i]] >= 0) codes[c++] = Math.round(key[layer[i]] * scale) * room + i;
     }
-    const sorted = codes.subarray(0, c).sort();
-    for (let i = 0, j = 0; i < m; i++) if (free === 0 || key[held[i]] >= 0) layer[i] = held[sorted[j++] % room];
-    place(layer);
+    // After the first sweeps most layers are nearly in order already: insertion finishes those
+    // in a pass or two, and a layer that needs many moves is sorted in full.
+    if (!nearlySorted(codes, c)) {
+      if (c > WIDE) sortByWhole(codes, c, scale * room, widest, buckets, spare);
+      else codes.subarray(0, c).sort();
+    }
+    // The codes are not negative, and room a power of two: the place is the code less the
+    // whole multiples of room, exactly, without a floating-point remainder.
+    let moved = false;
+    for (let i = 0, j = 0; i < m; i++) {
+      if (free === 0 || key[held[i]] >= 0) {
+        const code = codes[j++];
+        const v = held[code - Math.floor(code / room) * room];
+        if (v !== layer[i]) {
+          layer[i] = v;
+          pos[v] = i;
+          moved = true;
+        }
+      }
+    }
+    // A layer the sort left as it was changes nothing for the swaps around it.
+    if (moved) changed[i0] = ++stamp;
   };
   // Scratch for transpose: the sorted positions of each vertex's neighbours on either side.
-  let vals = new Float64Array(1024);
+  // Room for every list of one layer on both sides: at most all the links, counted from either end.
+  const vals = new Float64Array(Math.max(1, up.items.length + down.items.length));
   const lo = [new Int32Array(widest), new Int32Array(widest)];
   const hi = [new Int32Array(widest), new Int32Array(widest)];
   const fillEnds = (layer, neighbours, side, at) => {
-    for (let k = 0; k < layer.length; k++) {
+    const from = lo[side];
+    const to = hi[side];
+    const m = layer.length;
+    if (!neighbours) {
+      from.fill(at, 0, m);
+      to.fill(at, 0, m);
+      return at;
+    }
+    const { start, items } = neighbours;
+    for (let k = 0; k < m; k++) {
       const v = layer[k];
-      const s0 = neighbours ? neighbours.start[v] : 0;
-      const m = neighbours ? neighbours.start[v + 1] - s0 : 0;
-      if (at + m > vals.length) {
-        const bigger = new Float64Array(Math.max(2 * vals.length, at + m));
-        bigger.set(vals);
-        vals = bigger;
-      }
-      lo[side][k] = at;
-      for (let j = 0; j < m; j++) vals[at + j] = pos[neighbours.items[s0 + j]];
-      if (m > 1) vals.subarray(at, at + m).sort();
-      at += m;
-      hi[side][k] = at;
+      const s0 = start[v];
+      const s1 = start[v + 1];
+      from[k] = at;
+      for (let j = s0; j < s1; j++) vals[at++] = pos[items[j]];
+      if (s1 - s0 > 1) sortRun(vals, at - (s1 - s0), at);
+      to[k] = at;
     }
     return at;
   };
@@ -219,6 +250,9 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   // Swaps neighbours of one layer while that removes crossings with the layers either side,
   // for at most `passes` passes; with `equal`, also pairs whose swap keeps their crossings on
   // the first pass, which can open the way for other swaps. Returns the crossings removed.
+  // Each place's pair as a pass of transpose last left it in place, to skip it the next pass.
+  const keptA = new Int32Array(widest);
+  const keptB = new Int32Array(widest);
   const transpose = (i, passes = 4, equal = false) => {
     if (!equal && unchangedSince(i, swapsClean[i])) return 0;
     const layer = layers[i];
@@ -229,9 +263,15 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     const [ha, hb] = hi;
     let improved = true;
     let gain = 0;
+    keptA.fill(-1, 0, layer.length);
     for (let pass = 0; improved && pass < passes; pass++) {
       improved = false;
       for (let k = 0; k + 1 < layer.length; k++) {
+        // The same two vertices, in the same order, as when an earlier pass left them: the
+        // same answer (their neighbours' places have not moved), so not worked out again.
+        if (keptA[k] === layer[k] && keptB[k] === layer[k + 1]) continue;
+        keptA[k] = layer[k];
+        keptB[k] = layer[k + 1];
         // No crossing between the two (each side's neighbours of the first all above the
         // second's): nothing to gain, read from the ends of the sorted lists alone.
         if (apart(la[k], ha[k], la[k + 1], ha[k + 1]) && apart(lb[k], hb[k], lb[k + 1], hb[k + 1])) continue;
@@ -268,12 +308,18 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     fillEnds(layer, down && i + 1 < layers.length ? down : null, 1, fillEnds(layer, i > 0 ? up : null, 0, 0));
     const [la, lb] = lo;
     const [ha, hb] = hi;
-    // Crossings of a before b less those of b before a, on both sides.
-    const difference = (a, b) => pairDifference(vals, la[a], ha[a], la[b], ha[b]) + pairDifference(vals, lb[a], hb[a], lb[b], hb[b]);
     let gain = 0;
     for (const v of layer.slice()) {
       const k0 = pos[v];
-      // The crossings of v at each place, against v first: v walks down past the others.
+      // v's own lists on either side, the same at every place it is tried.
+      const a0 = la[k0];
+      const a1 = ha[k0];
+      const b0 = lb[k0];
+      const b1 = hb[k0];
+      // Without neighbours it crosses nothing anywhere: no place is better.
+      if (a0 === a1 && b0 === b1) continue;
+      // The crossings of v at each place, against v first: v walks down past the others
+      // (each one's crossings before v less those after it, on both sides).
       let cost = 0;
       let here = 0;
       let bestCost = 0;
@@ -283,7 +329,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
           here = cost;
           continue;
         }
-        cost += difference(k, k0);
+        cost += pairDifference(vals, la[k], ha[k], a0, a1) + pairDifference(vals, lb[k], hb[k], b0, b1);
         if (cost < bestCost) {
           bestCost = cost;
           bestAt = k < k0 ? k + 1 : k;
@@ -344,6 +390,77 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   }
   restore(layers, bestOrder, place);
   return best;
+}
+
+/**
+ * Sorts a[from..to) in place, ascending: by insertion where the run is short (most vertices
+ * have few neighbours, and a typed array's sort would first need a view of the run, a new
+ * object each time), by that sort where it is long (a hub's).
+ */
+function sortRun(a, from, to) {
+  if (to - from > 24) {
+    a.subarray(from, to).sort();
+    return;
+  }
+  for (let k = from + 1; k < to; k++) {
+    const x = a[k];
+    let j = k;
+    while (j > from && a[j - 1] > x) {
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+  }
+}
+
+/**
+ * Sorts a[0..n) by insertion if that takes at most a few moves per item, and says whether it
+ * did; else leaves the items in some order for a full sort (which gives the same order, as
+ * all items differ).
+ */
+function nearlySorted(a, n) {
+  let moves = 4 * n + 16;
+  for (let k = 1; k < n; k++) {
+    const x = a[k];
+    let j = k;
+    while (j > 0 && a[j - 1] > x) {
+      if (--moves < 0) {
+        a[j] = x;
+        return false;
+      }
+      a[j] = a[j - 1];
+      j--;
+    }
+    a[j] = x;
+  }
+  return true;
+}
+
+// Layers wider than this (a large drawing's layers of long edges' points) are sorted by the
+// whole part of their keys first, in one counting pass, and then within each whole part.
+const WIDE = 256;
+
+/**
+ * Sorts codes[0..n) ascending, where each code's whole multiple of `unit` (a power of two) is
+ * below `wholes`: the codes are dealt to one bucket for each multiple (kept in `buckets`, via
+ * `spare`), and each bucket is sorted on its own (the codes all differ: the same order as one
+ * sort of all).
+ */
+function sortByWhole(codes, n, unit, wholes, buckets, spare) {
+  // A key is a place's mean or median, below the widest layer's width; the last bucket takes
+  // any code past it all the same, as the largest.
+  const whole = (code) => Math.min(wholes - 1, Math.floor(code / unit));
+  buckets.fill(0);
+  for (let k = 0; k < n; k++) buckets[whole(codes[k]) + 1]++;
+  for (let b = 1; b <= wholes; b++) buckets[b] += buckets[b - 1];
+  for (let k = 0; k < n; k++) spare[buckets[whole(codes[k])]++] = codes[k];
+  // buckets[b] is now where bucket b ends.
+  for (let b = 0, from = 0; b < wholes && from < n; b++) {
+    const to = buckets[b];
+    if (to - from > 1) sortRun(spare, from, to);
+    from = to;
+  }
+  codes.set(spare.subarray(0, n));
 }
 
 /** Whether a group searches further: few links, in a drawing of few nodes. */
@@ -409,11 +526,11 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
     for (let sweep = 0; sweep < sweeps && best() > 0 && stale < 3; sweep++) {
       setRule(sweep % 2 === 1 ? MEDIAN : MEAN);
       for (let i = 1; i < layers.length; i++) {
-        sortBy(layers[i], up);
+        sortBy(i, up);
         if (swaps) transpose(i);
       }
       for (let i = layers.length - 2; i >= 0; i--) {
-        sortBy(layers[i], down);
+        sortBy(i, down);
         if (swaps) transpose(i);
       }
       if (keep(count())) stale = 0;
@@ -439,8 +556,8 @@ function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total,
   let quiet = 0;
   let c = count();
   for (let round = 0; round < rounds && c > 0 && quiet++ < quit; round++) {
-    if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(layers[i], up);
-    else for (let i = layers.length - 2; i >= 0; i--) sortBy(layers[i], down);
+    if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(i, up);
+    else for (let i = layers.length - 2; i >= 0; i--) sortBy(i, down);
     const equal = round % 4 < 2;
     for (let pass = 0; pass < swapRounds; pass++) {
       let gain = 0;
