@@ -70,6 +70,7 @@ import { PAGE_FILE, launch, openPage, loadGraph, sampleStatus, bigStatus, bigDif
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
 const BASELINE = process.env.PAGE_BASELINE || '9b5c0eb';
+const FIRST_LATE_MS = 1500;
 const RUNS_LARGE = Number(process.env.PAGE_BENCH_RUNS_LARGE || 3);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const line = (key, value, digits = 0) => console.log(`${key}: ${value.toFixed(digits)}`);
@@ -149,16 +150,17 @@ async function timeGraphs(pages, status) {
 
 /**
  * The first draw of a new page, as after the program starts: for each page file, over RUNS
- * runs (after one more, not counted), a new page is opened and, once ready, given `status` at
- * once; the median time from loadGraph to the next frame begun after the drawing. The files
- * take turns run by run, each page closed once its drawing is complete.
+ * runs (after one more, not counted), a new page is opened and, once ready and `afterMs` later,
+ * given `status`; the median time from loadGraph to the next frame begun after the drawing.
+ * The files take turns run by run, each page closed once its drawing is complete.
  */
-async function timeFirstDraws(browser, files, status) {
+async function timeFirstDraws(browser, files, status, afterMs = 0) {
   const times = files.map(() => []);
   for (let i = 0; i <= RUNS; i++) {
     for (let f = 0; f < files.length; f++) {
       const { page, context } = await openPage(browser, { width: 1280, height: 800, file: files[f] });
       await hand(page, '__graph', status);
+      if (afterMs) await page.waitForTimeout(afterMs);
       const [begun] = await timedDraw(page);
       await context.close();
       if (i > 0) times[f].push(begun);
@@ -173,6 +175,11 @@ async function firstDrawFigures(browser, basePage) {
   line('graph_ms_1000_first', first);
   line('graph_ms_1000_first_baseline', firstBase);
   line('graph_ms_1000_first_ratio_to_baseline', first / firstBase, 2);
+  // The tool's first status usually comes a while after the page is ready.
+  const [late, lateBase] = await timeFirstDraws(browser, [PAGE_FILE, basePage], bigStatus(1000), FIRST_LATE_MS);
+  line('graph_ms_1000_first_late', late);
+  line('graph_ms_1000_first_late_baseline', lateBase);
+  line('graph_ms_1000_first_late_ratio_to_baseline', late / lateBase, 2);
 }
 
 /** Time to every box and edge made, to every box filled, and the longest gap between frames meanwhile. */
