@@ -16,6 +16,11 @@
 //                            9b5c0eb, built from git: baseline-page.mjs), measured in turn with
 //                            graph_ms_1000, and graph_ms_1000_ratio_to_baseline (ours over it;
 //                            goal: at most 1.5)
+//   graph_ms_1000_first      the same as the first draw of a new page, given the status as soon
+//                            as the page is ready; graph_ms_1000_first_baseline the same for the
+//                            baseline page, measured in turn, and ..._ratio_to_baseline
+//   graph_ms_1000_first_late[_baseline|_ratio_to_baseline]  the same with the status given
+//                            FIRST_LATE_MS after the page is ready, when the worker has warmed up
 //   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
 //                            rendering (a task after it), so the browser's style, layout and
 //                            paint of the new boxes count too
