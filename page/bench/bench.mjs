@@ -16,6 +16,11 @@
 //                            9b5c0eb, built from git: baseline-page.mjs), measured in turn with
 //                            graph_ms_1000, and graph_ms_1000_ratio_to_baseline (ours over it;
 //                            goal: at most 1.5)
+//   graph_ms_1000_first      the same as the first draw of a new page, given the status as soon
+//                            as the page is ready; graph_ms_1000_first_baseline the same for the
+//                            baseline page, measured in turn, and ..._ratio_to_baseline
+//   graph_ms_1000_first_late[_baseline|_ratio_to_baseline]  the same with the status given
+//                            FIRST_LATE_MS after the page is ready, when the worker has warmed up
 //   graph_painted_ms_1000[_old_layout]  the same draws, to the end of that next frame's
 //                            rendering (a task after it), so the browser's style, layout and
 //                            paint of the new boxes count too
@@ -65,11 +70,12 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { buildBaselinePage } from './baseline-page.mjs';
-import { launch, openPage, loadGraph, sampleStatus, bigStatus, bigDiff, measureFrame, typeDuringDraw } from '../test/harness.mjs';
+import { PAGE_FILE, launch, openPage, loadGraph, sampleStatus, bigStatus, bigDiff, measureFrame, typeDuringDraw } from '../test/harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const RUNS = Number(process.env.PAGE_BENCH_RUNS || 7);
 const BASELINE = process.env.PAGE_BASELINE || '9b5c0eb';
+const FIRST_LATE_MS = 1500;
 const RUNS_LARGE = Number(process.env.PAGE_BENCH_RUNS_LARGE || 3);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const line = (key, value, digits = 0) => console.log(`${key}: ${value.toFixed(digits)}`);
@@ -105,6 +111,11 @@ async function clearGraph(page) {
  */
 async function drawOnce(page) {
   await clearGraph(page);
+  return timedDraw(page);
+}
+
+/** Draws window.__graph, timed as drawOnce says, on whatever the page shows now. */
+function timedDraw(page) {
   return page.evaluate(() => new Promise((done) => {
     // A page that never says so is waited for 10 s at most.
     const complete = new Promise((resolve) => {
@@ -140,6 +151,40 @@ async function timeGraphs(pages, status) {
     }
   }
   return times.map(([begun, rendered]) => [median(begun), median(rendered)]);
+}
+
+/**
+ * The first draw of a new page, as after the program starts: for each page file, over RUNS
+ * runs (after one more, not counted), a new page is opened and, once ready and `afterMs` later,
+ * given `status`; the median time from loadGraph to the next frame begun after the drawing.
+ * The files take turns run by run, each page closed once its drawing is complete.
+ */
+async function timeFirstDraws(browser, files, status, afterMs = 0) {
+  const times = files.map(() => []);
+  for (let i = 0; i <= RUNS; i++) {
+    for (let f = 0; f < files.length; f++) {
+      const { page, context } = await openPage(browser, { width: 1280, height: 800, file: files[f] });
+      await hand(page, '__graph', status);
+      if (afterMs) await page.waitForTimeout(afterMs);
+      const [begun] = await timedDraw(page);
+      await context.close();
+      if (i > 0) times[f].push(begun);
+    }
+  }
+  return times.map(median);
+}
+
+/** The first-draw figures of the page of this tree against the baseline page's. */
+async function firstDrawFigures(browser, basePage) {
+  const [first, firstBase] = await timeFirstDraws(browser, [PAGE_FILE, basePage], bigStatus(1000));
+  line('graph_ms_1000_first', first);
+  line('graph_ms_1000_first_baseline', firstBase);
+  line('graph_ms_1000_first_ratio_to_baseline', first / firstBase, 2);
+  // The tool's first status usually comes a while after the page is ready.
+  const [late, lateBase] = await timeFirstDraws(browser, [PAGE_FILE, basePage], bigStatus(1000), FIRST_LATE_MS);
+  line('graph_ms_1000_first_late', late);
+  line('graph_ms_1000_first_late_baseline', lateBase);
+  line('graph_ms_1000_first_late_ratio_to_baseline', late / lateBase, 2);
 }
 
 /** Time to every box and edge made, to every box filled, and the longest gap between frames meanwhile. */
@@ -347,12 +392,9 @@ async function timeDiff(page, bytes) {
   return median(times);
 }
 
-const scratch = mkdtempSync(join(tmpdir(), 'page-bench-'));
-const oldPage = join(scratch, 'workspace-graph-old-layout.html');
-execFileSync(process.execPath, [resolve(here, '../build.mjs'), '--old-layout', '--out', oldPage], { stdio: 'ignore' });
-const basePage = buildBaselinePage(BASELINE, scratch);
-const browser = await launch();
-try {
+/** Every figure, in the order the README lists them. */
+async function allFigures(browser, basePage, oldPage) {
+  execFileSync(process.execPath, [resolve(here, '../build.mjs'), '--old-layout', '--out', oldPage], { stdio: 'ignore' });
   const { page } = await openPage(browser, { width: 1280, height: 800 });
   line('ready_ms', await page.evaluate(() => window.__firstPostAt));
   const frame = await measureFrame(page);
@@ -375,6 +417,7 @@ try {
   line('graph_painted_ms_1000_old_layout', p1000old);
   line('graph_ratio_1000_to_30', g1000 / g30, 1);
   await old.context().close();
+  await firstDrawFigures(browser, basePage);
   const [built, complete, gap] = await timeComplete(page, bigStatus(1000));
   line('graph_built_ms_1000', built);
   line('graph_complete_ms_1000', complete);
@@ -401,6 +444,18 @@ try {
   line('typing_slowest_ms_20000', typing20kSlowest);
   line('typing_slowest_frames_20000', typing20kSlowest / frame, 1);
   line('typing_median_ms_20000', typing20kMedian);
+}
+
+// `node bench/bench.mjs first` prints the first-draw figures only.
+const only = process.argv[2] || null;
+const scratch = mkdtempSync(join(tmpdir(), 'page-bench-'));
+const oldPage = join(scratch, 'workspace-graph-old-layout.html');
+const basePage = buildBaselinePage(BASELINE, scratch);
+const browser = await launch();
+try {
+  if (only === 'first') await firstDrawFigures(browser, basePage);
+  else if (only) throw new Error(`unknown figures: ${only}`);
+  else await allFigures(browser, basePage, oldPage);
 } finally {
   await browser.close();
   rmSync(scratch, { recursive: true, force: true });

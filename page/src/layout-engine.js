@@ -12,6 +12,7 @@
 // anything is taken for one that cannot work here: later layouts run on the page's thread.
 import { layeredLayout } from './layered-layout.js';
 import { packEdges } from './edge-pairs.js';
+import { warmGraph } from './warm-graph.js';
 
 // A running layout superseded by a new one is stopped at once above this much work (nodes and
 // edges), and otherwise once it has run this long.
@@ -23,6 +24,13 @@ const DEADLINE_MS = 5000;
 const DEADLINE_MS_PER_WORK = 1;
 // The most work the page's thread lays out itself when the worker is too late.
 const PAGE_THREAD_WORK = 6000;
+// The made-up graphs a new page's worker lays out first, one after the other while nothing
+// else is asked for, so the layout's code is compiled before the first real graph (a cold
+// worker takes about twice as long over its first large layouts). A real layout that comes
+// meanwhile waits only for the one that runs, and the rest are dropped: they start small,
+// when the code is coldest and slowest, and grow as it warms (the page bench's
+// graph_ms_1000_first and graph_ms_1000_first_late).
+const WARM_NODES = [40, 80, 160, 320];
 
 /** A layout that a newer one replaced before it was done; nobody waits for it. */
 export class Superseded extends Error {
@@ -56,6 +64,7 @@ class WorkerEngine {
     this.answered = false; // whether any worker of this engine has answered yet
     this.running = null; // { id, graph, resolve, reject, stale, posted, timer }
     this.next = null;
+    this.warmups = []; // the warm-up graphs still to lay out while nothing else is asked for
     this.ids = 0;
     this.broken = null;
     this.onBroken = null;
@@ -64,6 +73,7 @@ class WorkerEngine {
   /** Lays out `graph`; whatever was asked for before is superseded. */
   run(graph) {
     if (this.broken) return inPage.run(graph);
+    this.warmups = [];
     return new Promise((resolve, reject) => {
       const job = this.job(graph, resolve, reject);
       this.supersede();
@@ -76,19 +86,32 @@ class WorkerEngine {
   }
 
   job(graph, resolve, reject) {
-    return { id: ++this.ids, graph, resolve, reject, stale: false, posted: 0, timer: 0, staleTimer: 0 };
+    return { id: ++this.ids, graph, resolve, reject, stale: false, warming: false, posted: 0, timer: 0, staleTimer: 0 };
   }
 
-  /** A layout that nobody waits for, while the worker has nothing else to do: it warms it up. */
-  warm(graph) {
+  /**
+   * Layouts that nobody waits for, one at a time while the worker has nothing else to do: they
+   * warm it up. A real layout that comes meanwhile waits for the one that runs rather than stop
+   * it, which would lose the warmth with the worker.
+   */
+  warm(graphs) {
     if (this.running || this.next) return;
+    this.warmups = [...graphs];
+    this.warmNext();
+  }
+
+  warmNext() {
+    const graph = this.warmups.shift();
+    if (!graph) return;
     const job = this.job(graph, () => {}, () => {});
     job.stale = true;
+    job.warming = true;
     this.post(job);
   }
 
   /** Drops what waits and what runs: nobody wants those layouts any more. */
   cancel() {
+    this.warmups = [];
     this.supersede();
     this.stopStaleSoon();
   }
@@ -108,7 +131,7 @@ class WorkerEngine {
   /** A stale layout runs on only while it is small and young; then its worker is replaced. */
   stopStaleSoon() {
     const r = this.running;
-    if (!r || !r.stale) return;
+    if (!r || !r.stale || r.warming) return;
     const left = workOf(r.graph) > RESTART_WORK ? 0 : STALE_WAIT_MS - (performance.now() - r.posted);
     if (left <= 0) this.restart();
     else if (!r.staleTimer) r.staleTimer = setTimeout(() => this.running === r && this.next && this.restart(), left);
@@ -142,6 +165,7 @@ class WorkerEngine {
     const next = this.next;
     this.next = null;
     if (next) this.post(next);
+    else if (!this.running) this.warmNext();
   }
 
   answer(worker, { id, result, error }) {
@@ -154,8 +178,9 @@ class WorkerEngine {
     else job.resolve(result);
   }
 
-  /** Stops the worker; the next layout starts a new one. */
+  /** Stops the worker and its warming up; the next layout starts a new one. */
   stop() {
+    this.warmups = []; // a new worker starts cold whatever this one learnt
     if (this.worker) this.worker.terminate();
     this.worker = null;
   }
@@ -241,9 +266,9 @@ export function cancelLayout() {
   if (engine) engine.cancel();
 }
 
-/** Starts the worker ahead of the first graph, warming it with a tiny layout that nobody waits for. */
-export function warmUp() {
+/** Starts the worker ahead of the first graph, warming it with layouts that nobody waits for. */
+export function warmUp(nodeW, nodeH) {
   const e = theEngine();
-  if (e !== inPage) e.warm({ n: 2, edges: [[0, 1]], nodeW: 1, nodeH: 1 });
+  if (e !== inPage) e.warm(WARM_NODES.map((size) => warmGraph(size, nodeW, nodeH)));
   return Promise.resolve();
 }

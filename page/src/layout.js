@@ -1,14 +1,17 @@
 // The graph's shape (which nodes, which dependency edges) and its layout: node boxes in layers
 // from left to right, each node left of what it depends on (layered-layout.js, run off the
 // page's thread by layout-engine.js).
-import { runLayout } from './layout-engine.js';
+import { runLayout, warmUp as warmEngine } from './layout-engine.js';
 import { runSteps, STEP_NODES as STEP } from './steps.js';
 import { SEEDED_MOST } from './layered-layout.js';
 
-export { warmUp, cancelLayout } from './layout-engine.js';
+export { cancelLayout } from './layout-engine.js';
 
 export const NODE_W = 190;
 export const NODE_H = 58;
+
+/** Starts the layout's worker and warms it with a made-up graph of the page's boxes. */
+export const warmUp = () => warmEngine(NODE_W, NODE_H);
 
 /**
  * The edges a graph's deps make, as node indices, and the node keys in order. Edges run

@@ -17,6 +17,10 @@ import { WorkNotices, untilRefreshed, untilCloned } from './work-notices.js';
 import { coverWhileShown } from './covering.js';
 import { ActionRuns } from './action-runs.js';
 
+// The layout's worker starts first and warms up on its own thread while the page builds itself
+// and waits for the first status.
+warmUp().catch((err) => console.error('layout engine failed to start', err));
+
 const $ = (sel) => document.querySelector(sel);
 
 const state = {
@@ -578,4 +582,3 @@ new ResizeObserver((entries) => {
   graph.resized(r.width, r.height);
 }).observe(graphHost);
 send('ready');
-setTimeout(() => warmUp().catch((err) => console.error('layout engine failed to start', err)), 0);

@@ -243,3 +243,54 @@ test('a refresh without one node keeps the others in the order the user saw, col
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+// Records the size of each graph posted to a layout worker, and the workers started and stopped;
+// with `holdFirst`, the first post reaches its worker only when window.__release() is called.
+function watchPosts(holdFirst = false) {
+  const Real = window.Worker;
+  window.__posts = { sizes: [], answers: 0, started: 0, stopped: 0 };
+  window.Worker = class extends Real {
+    constructor(...args) {
+      super(...args);
+      window.__posts.started++;
+      this.addEventListener('message', () => window.__posts.answers++);
+    }
+
+    postMessage(message, transfer) {
+      window.__posts.sizes.push(message.graph.n);
+      if (holdFirst && window.__posts.sizes.length === 1) window.__release = () => super.postMessage(message, transfer);
+      else super.postMessage(message, transfer);
+    }
+
+    terminate() {
+      window.__posts.stopped++;
+      super.terminate();
+    }
+  };
+}
+
+test('a new page warms its layout worker with growing made-up graphs, one at a time, until a status comes', async () => {
+  const idle = await openPage(browser, { before: `(${watchPosts})()` });
+  await idle.page.waitForFunction(() => window.__posts.answers >= 4);
+  const warmed = await idle.page.evaluate(() => window.__posts);
+  assert.equal(warmed.sizes.length, 4, `every warm-up laid out, one after the other: ${JSON.stringify(warmed)}`);
+  assert.ok(warmed.sizes.every((n, i) => i === 0 || n > warmed.sizes[i - 1]) && warmed.sizes[3] > 300, JSON.stringify(warmed.sizes));
+  assert.deepEqual(idle.problems, []);
+  await idle.context.close();
+
+  // A status while the first warm-up runs (held back until the status has come): it waits for
+  // that warm-up, on the same worker, and the warm-ups after it are dropped.
+  const busy = await openPage(browser, { before: `(${watchPosts})(true)` });
+  const drawn = loadGraph(busy.page, bigStatus(300));
+  await busy.page.waitForFunction(() => document.getElementById('graph-empty').textContent.includes('300'));
+  await busy.page.evaluate(() => window.__release());
+  await drawn;
+  assert.equal(await busy.page.locator('g.node').count(), 300);
+  await loadGraph(busy.page, sampleStatus());
+  const posts = await busy.page.evaluate(() => window.__posts);
+  assert.deepEqual(posts.sizes.slice(1), [300, 5], `the status after the first warm-up, and no warm-up after it: ${JSON.stringify(posts)}`);
+  assert.equal(posts.started, 1);
+  assert.equal(posts.stopped, 0, 'the warm worker is kept');
+  assert.deepEqual(busy.problems, []);
+  await busy.context.close();
+});
