@@ -62,7 +62,12 @@ export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
   // A workspace often holds the same small shape many times (a repository and the one it
   // uses, side by side with others alike): groups with the same edges, in the same order
   // between the same local nodes, get one drawing, as laying one out depends on nothing else.
-  const alike = groups.members.length > 1 ? new Map() : null;
+  // Only a group whose node and edge counts another group shares needs its key made: a large
+  // group beside lone nodes would otherwise spell out all its edges for nothing.
+  const sizeOf = (g) => `${groups.members[g].length}/${groups.edgesOf[g].length}`;
+  const sizes = new Map();
+  groups.members.forEach((nodes, g) => nodes.length > 1 && sizes.set(sizeOf(g), (sizes.get(sizeOf(g)) || 0) + 1));
+  const alike = new Map();
   const drawings = groups.members.map((nodes, g) => {
     if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groups.edgesOf[g];
@@ -73,7 +78,7 @@ export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
       dst[k] = groups.local[to[list[k]]];
     }
     const before = groupPrevious(previous, nodes, list.map((e) => given[e]), nodeW, nodeH);
-    const key = alike && !before ? shapeKey(nodes.length, src, dst) : null;
+    const key = !before && sizes.get(sizeOf(g)) > 1 ? shapeKey(nodes.length, src, dst) : null;
     if (key !== null && alike.has(key)) return alike.get(key);
     const d = layoutGroup(nodes.length, src, dst, nodeW, nodeH, n, before);
     if (d.held) befores[g] = before;

@@ -11,7 +11,7 @@
 // and keep their turn.
 
 // The longest level run beside a box that still reads as its port's stub.
-export const MOST_RUN = 24;
+const MOST_RUN = 24;
 // How far apart sideways two neighbouring lines of a fan should stand where they leave.
 const APART = 4;
 // Less than this apart, a fan keeps one turn.

@@ -75,7 +75,7 @@ export function previousOrder(g, layers, previous) {
  * The height at x of the polyline points[from .. to) (x, y pairs), or NaN where it does not
  * reach x: where it passes x more than once, the first time.
  */
-export function heightAt(points, from, to, x) {
+function heightAt(points, from, to, x) {
   for (let i = from; i + 3 < to; i += 2) {
     const x0 = points[i];
     const x1 = points[i + 2];
