@@ -524,6 +524,37 @@ test('laid out from the drawing the user has, a graph without one node moves few
   }
 });
 
+test('laid out from the drawing the user has, a column with a gap where a box went keeps its other boxes where they were', () => {
+  // r depends on a0..a5 (one column), each a_i on b_i (the next); in the drawing the user has a
+  // box stood in the column's slot `gap` (slots 72 apart) and is gone. A new box c, which r
+  // and b_by depend on, joins the column beside b_by: the box next to the gap on c's side takes
+  // it. Before, the gap's side could not go above the highest box left (c at the top: a1 to a5
+  // moved down a slot), and the column was closed up to its usual room (a3 and b3 34 up).
+  const k = 6;
+  const cases = [
+    { gap: 0, by: 0, moved: ['a0'] },
+    { gap: 0, by: 2, moved: ['a0', 'a1', 'a2'] },
+    { gap: 3, by: null, moved: [] },
+    { gap: 3, by: 1, moved: ['a2'] },
+  ];
+  for (const { gap, by, moved } of cases) {
+    const a = Array.from({ length: k }, (_, i) => `a${i}`);
+    const names = ['r', ...a, ...a.map((_, i) => `b${i}`), ...(by === null ? [] : ['c'])];
+    const edges = a.flatMap((_, i) => [[0, 1 + i], [1 + i, 1 + k + i]]);
+    if (by !== null) edges.push([0, 1 + 2 * k], [1 + 2 * k, 1 + k + by]);
+    const slot = (i) => 12 + 72 * i;
+    const ys = a.map((_, i) => slot(i < gap ? i : i + 1));
+    const x = Float64Array.from([12, ...a.map(() => 250), ...a.map(() => 488), NaN]);
+    const y = Float64Array.from([slot(k / 2), ...ys, ...ys, NaN]);
+    const previous = { x, y, points: new Float64Array(0), offsets: new Uint32Array(edges.length + 1) };
+    const after = layeredLayout({ n: names.length, edges, nodeW: W, nodeH: H, previous });
+    const label = `gap at slot ${gap}, new box by ${by === null ? 'none' : `b${by}`}`;
+    const shifted = names.filter((_, v) => v <= 2 * k && Math.hypot(after.x[v] - x[v], after.y[v] - y[v]) > 1);
+    assert.deepEqual(shifted, moved, label);
+    for (const name of moved) assert.equal(Math.abs(after.y[names.indexOf(name)] - y[names.indexOf(name)]), 72, `${label}: ${name} moves one slot`);
+  }
+});
+
 test('laid out from the drawing the user has, a graph with one node more grows down and moves only part of it', () => {
   // The new node takes room in its column; when that pushed a box above the drawing's top, the
   // whole drawing moved down a slot under the user: gulp 127 of 143, express 60 of 67, eslint
