@@ -100,6 +100,10 @@ const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
 // crossings to 51, puppeteer 32 to 27), a graph without one node ends in another of them, and
 // most of the picture moves (gulp without is-glob: 35 crossings, 81 of 143 boxes moved).
 const SMOOTH_ROUNDS = 100;
+// The smoothed restart after the polish (small groups) replaces the best order only at this
+// share of its crossings or fewer; a start still this far behind after its rounds is given up.
+const RESTART_GAIN = 0.95;
+const RESTART_BEHIND = 1.2;
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
@@ -354,7 +358,16 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   };
   const start = bestOrder.map((l) => l.slice());
   const thorough = small(down, drawingNodes);
-  const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, best: () => best, setRule: (r) => (rule = r) };
+  // A search from another start whose best stands only if it beats the best so far clearly.
+  let standing = [];
+  const trial = (search) => {
+    standing = [best, bestOrder];
+    best = count();
+    bestOrder = layers.map((l) => l.slice());
+    search();
+    if (best > RESTART_GAIN * standing[0]) [best, bestOrder] = standing;
+  };
+  const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, trial, best: () => best, standing: () => standing[0], bestOrder: () => bestOrder, setRule: (r) => (rule = r) };
   if (seeded) {
     settle(way);
     restore(layers, bestOrder, place);
@@ -376,20 +389,45 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     // gains, at most POLISH_TIMES times, each time sorting by another rule (mean, median,
     // weighted median), as each ends where another can still gain (karma 58 crossings to 52).
     if (thorough) {
-      restore(layers, bestOrder, place);
-      settle(way);
-      for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
-        const before = best;
-        restore(layers, bestOrder, place);
-        medianRounds(way, POLISH_RULES[time % POLISH_RULES.length]);
-        restore(layers, bestOrder, place);
-        settle(way);
-        if (best === before) break;
-      }
+      polish(way);
+      restartSmoothed(way);
     }
   }
   restore(layers, bestOrder, place);
   return best;
+}
+
+/** The best order polished by sifting, and the rounds again from it while that gains. */
+function polish(way) {
+  const { layers, place, bestOrder, best } = way;
+  restore(layers, bestOrder(), place);
+  settle(way);
+  for (let time = 0; time < POLISH_TIMES && best() > 0; time++) {
+    const before = best();
+    restore(layers, bestOrder(), place);
+    medianRounds(way, POLISH_RULES[time % POLISH_RULES.length]);
+    restore(layers, bestOrder(), place);
+    settle(way);
+    if (best() === before) break;
+  }
+}
+
+/**
+ * One more start after the polish: the best order smoothed over the graph (see smoothing.js),
+ * searched by the median rounds and polished. Its end differs from the best order in where
+ * whole fans lie, so it replaces it only for a clear gain (RESTART_GAIN): otherwise a graph
+ * without one node could end in the other minimum, and most of the picture would move.
+ */
+function restartSmoothed(way) {
+  const { layers, up, down, total, place, trial, bestOrder } = way;
+  trial(() => {
+    restore(layers, smoothedOrder({ total, up, down }, bestOrder(), SMOOTH_ROUNDS), place);
+    medianRounds(way);
+    // Sifting rarely takes a fifth off: far behind the best, the start is given up.
+    if (way.best() > RESTART_BEHIND * way.standing()) return;
+    restore(layers, way.bestOrder(), place);
+    settle(way);
+  });
 }
 
 /**
