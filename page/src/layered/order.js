@@ -102,15 +102,21 @@ const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
 const SMOOTH_ROUNDS = 100;
 // The smoothed restart after the polish (small groups) replaces the best order only at this
 // share of its crossings or fewer; a start still this far behind after its rounds is given up.
+// Below RESTART_LEAST crossings left it is not tried: a gain there is a crossing or two, and a
+// graph without one node that ends in the other minimum moves most of its picture (webpack,
+// 27 crossings: over all its one-node removals, 31 % of the boxes moved, with it 36 %).
 const RESTART_GAIN = 0.95;
 const RESTART_BEHIND = 1.2;
+const RESTART_LEAST = 30;
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
  * crossings seen (the first way's on a tie); `seeded`: the layers are in the order of the
- * drawing the user has, which is only settled (see settle). Returns the crossings left.
+ * drawing the user has, which is only settled (see settle); small groups try the smoothed
+ * restart after the polish (restartSmoothed) where the best has at most `restartAt` crossings
+ * left. Returns the crossings left.
  */
-export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, seeded = false) {
+export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, seeded = false, restartAt = Infinity) {
   let widest = 1;
   for (const l of layers) widest = Math.max(widest, l.length);
   let first = 1;
@@ -390,7 +396,7 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     // weighted median), as each ends where another can still gain (karma 58 crossings to 52).
     if (thorough) {
       polish(way);
-      restartSmoothed(way);
+      if (best >= RESTART_LEAST && best <= restartAt) restartSmoothed(way);
     }
   }
   restore(layers, bestOrder, place);
@@ -641,13 +647,16 @@ export function orderLayers(g, drawingNodes = g.n, previous = null) {
   }
   // The drawing the user has seeds the order, which changes only where it must, unless a
   // search from scratch gains clearly (only in small groups: it costs the search once more,
-  // and sifting is quadratic in a layer's width).
+  // and sifting is quadratic in a layer's width). That search takes the smoothed restart only
+  // where it gains clearly without it (and so ends as from scratch): its deeper minima would
+  // replace the user's order far more often (webpack, over all its one-node removals: 10 % of
+  // the boxes moved, with it 14 %).
   const fresh = layers.map((l) => l.slice());
   const seeded = previousOrder(g, layers, previous);
   placeAll(seeded);
   const kept = reduceCrossings(seeded, up, down, pos, total, drawingNodes, true);
   placeAll(fresh);
-  const found = reduceCrossings(fresh, up, down, pos, total, drawingNodes);
+  const found = reduceCrossings(fresh, up, down, pos, total, drawingNodes, false, CLEAR_GAIN * kept);
   const chosen = found <= CLEAR_GAIN * kept ? fresh : seeded;
   placeAll(chosen);
   return { layers: chosen, pos };

@@ -18,7 +18,9 @@ const LINK_WEIGHT = [1, 3, 12];
 // Twice a short edge's weight: where links pull a box both ways about equally, it stays where
 // the medians put it, so one node more or less moves few boxes.
 const ANCHOR_WEIGHT = 2;
-const HELD_WEIGHT = 8;
+// Held to the drawing the user has, a box outweighs the links of a small hub: at 8, two boxes
+// of express's with eight links between them closed the gap a box left above them.
+const HELD_WEIGHT = 12;
 // Up to this many vertices (nodes and placeholders) the global solve runs, for at most
 // SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before, at about 0.4), and
 // for at most LARGE_ROUNDS a vertex in groups of over LARGE vertices, whose rounds cost more
