@@ -253,6 +253,16 @@ test('a large graph with an order without crossings: the search from the smoothe
   assert.equal(m.crossings, 0);
 });
 
+test('real dependency graphs whose search ends with whole fans crossed: one more start from the best order smoothed reaches far fewer crossings', () => {
+  // Without that start gulp ends at 104 crossings and puppeteer at 32 (dot: 52 and 27).
+  for (const [name, most] of [['npm-gulp', 52], ['npm-puppeteer', 28]]) {
+    const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+    const n = data.nodes.length;
+    const m = measureDrawing(layeredLayout({ n, edges: data.edges, nodeW: W, nodeH: H }), n, W, H);
+    assert.ok(m.crossings <= most, `${name}: ${m.crossings} crossings`);
+  }
+});
+
 test('a layer of hundreds of vertices is put in order like a narrow one: no crossings where one sort leaves none', () => {
   // 300 vertices above; below, for each k, one vertex joined to k and one to k and k + 1 (two
   // keys in each whole place), listed at random: sorted by their neighbours' mean place, the
