@@ -28,7 +28,7 @@ import { placeVertices } from './layered/placement.js';
 import { routeEdges } from './layered/routing.js';
 import { pack, joinGroups } from './layered/packing.js';
 import { SPACING } from './layered/spacing.js';
-import { groupPrevious, heldHeights, cornerRoom, moved } from './layered/previous.js';
+import { groupPrevious, drawingKeptTop, heldHeights, cornerRoom, moved } from './layered/previous.js';
 
 export { SPACING, SEEDED_MOST };
 
@@ -68,6 +68,7 @@ export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
   const sizes = new Map();
   groups.members.forEach((nodes, g) => nodes.length > 1 && sizes.set(sizeOf(g), (sizes.get(sizeOf(g)) || 0) + 1));
   const alike = new Map();
+  const keptTop = drawingKeptTop(previous);
   const drawings = groups.members.map((nodes, g) => {
     if (nodes.length === 1) return { x: [0], y: [0], points: null, lineStart: null, width: nodeW, height: nodeH };
     const list = groups.edgesOf[g];
@@ -77,7 +78,7 @@ export function layeredLayout({ n, edges, nodeW, nodeH, previous = null }) {
       src[k] = groups.local[from[list[k]]];
       dst[k] = groups.local[to[list[k]]];
     }
-    const before = groupPrevious(previous, nodes, list.map((e) => given[e]), nodeW, nodeH);
+    const before = groupPrevious(previous, nodes, list.map((e) => given[e]), nodeW, nodeH, keptTop, SPACING.padding);
     const key = !before && sizes.get(sizeOf(g)) > 1 ? shapeKey(nodes.length, src, dst) : null;
     if (key !== null && alike.has(key)) return alike.get(key);
     const d = layoutGroup(nodes.length, src, dst, nodeW, nodeH, n, before);

@@ -253,6 +253,16 @@ test('a large graph with an order without crossings: the search from the smoothe
   assert.equal(m.crossings, 0);
 });
 
+test('real dependency graphs whose search ends with whole fans crossed: one more start from the best order smoothed reaches far fewer crossings', () => {
+  // Without that start gulp ends at 104 crossings and puppeteer at 32 (dot: 52 and 27).
+  for (const [name, most] of [['npm-gulp', 52], ['npm-puppeteer', 28]]) {
+    const data = JSON.parse(readFileSync(new URL(`../bench/graphs/${name}.json`, import.meta.url), 'utf8'));
+    const n = data.nodes.length;
+    const m = measureDrawing(layeredLayout({ n, edges: data.edges, nodeW: W, nodeH: H }), n, W, H);
+    assert.ok(m.crossings <= most, `${name}: ${m.crossings} crossings`);
+  }
+});
+
 test('a layer of hundreds of vertices is put in order like a narrow one: no crossings where one sort leaves none', () => {
   // 300 vertices above; below, for each k, one vertex joined to k and one to k and k + 1 (two
   // keys in each whole place), listed at random: sorted by their neighbours' mean place, the
@@ -521,6 +531,37 @@ test('laid out from the drawing the user has, a graph without one node moves few
     const m = measureDrawing(after, n - 1, W, H);
     assert.deepEqual([m.overlaps, m.grazing, m.sharedHeads, m.groupCrossings, m.groupOverlaps], [0, 0, 0, 0, 0], label);
     assert.ok(m.crossings <= measureDrawing(before, n, W, H).crossings, `${label}: no crossing more than with it`);
+  }
+});
+
+test('laid out from the drawing the user has, a column with a gap where a box went keeps its other boxes where they were', () => {
+  // r depends on a0..a5 (one column), each a_i on b_i (the next); in the drawing the user has a
+  // box stood in the column's slot `gap` (slots 72 apart) and is gone. A new box c, which r
+  // and b_by depend on, joins the column beside b_by: the box next to the gap on c's side takes
+  // it. Before, the gap's side could not go above the highest box left (c at the top: a1 to a5
+  // moved down a slot), and the column was closed up to its usual room (a3 and b3 34 up).
+  const k = 6;
+  const cases = [
+    { gap: 0, by: 0, moved: ['a0'] },
+    { gap: 0, by: 2, moved: ['a0', 'a1', 'a2'] },
+    { gap: 3, by: null, moved: [] },
+    { gap: 3, by: 1, moved: ['a2'] },
+  ];
+  for (const { gap, by, moved } of cases) {
+    const a = Array.from({ length: k }, (_, i) => `a${i}`);
+    const names = ['r', ...a, ...a.map((_, i) => `b${i}`), ...(by === null ? [] : ['c'])];
+    const edges = a.flatMap((_, i) => [[0, 1 + i], [1 + i, 1 + k + i]]);
+    if (by !== null) edges.push([0, 1 + 2 * k], [1 + 2 * k, 1 + k + by]);
+    const slot = (i) => 12 + 72 * i;
+    const ys = a.map((_, i) => slot(i < gap ? i : i + 1));
+    const x = Float64Array.from([12, ...a.map(() => 250), ...a.map(() => 488), NaN]);
+    const y = Float64Array.from([slot(k / 2), ...ys, ...ys, NaN]);
+    const previous = { x, y, points: new Float64Array(0), offsets: new Uint32Array(edges.length + 1) };
+    const after = layeredLayout({ n: names.length, edges, nodeW: W, nodeH: H, previous });
+    const label = `gap at slot ${gap}, new box by ${by === null ? 'none' : `b${by}`}`;
+    const shifted = names.filter((_, v) => v <= 2 * k && Math.hypot(after.x[v] - x[v], after.y[v] - y[v]) > 1);
+    assert.deepEqual(shifted, moved, label);
+    for (const name of moved) assert.equal(Math.abs(after.y[names.indexOf(name)] - y[names.indexOf(name)]), 72, `${label}: ${name} moves one slot`);
   }
 });
 

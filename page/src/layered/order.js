@@ -100,13 +100,23 @@ const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
 // crossings to 51, puppeteer 32 to 27), a graph without one node ends in another of them, and
 // most of the picture moves (gulp without is-glob: 35 crossings, 81 of 143 boxes moved).
 const SMOOTH_ROUNDS = 100;
+// The smoothed restart after the polish (small groups) replaces the best order only at this
+// share of its crossings or fewer; a start still this far behind after its rounds is given up.
+// Below RESTART_LEAST crossings left it is not tried: a gain there is a crossing or two, and a
+// graph without one node that ends in the other minimum moves most of its picture (webpack,
+// 27 crossings: over all its one-node removals, 31 % of the boxes moved, with it 36 %).
+const RESTART_GAIN = 0.95;
+const RESTART_BEHIND = 1.2;
+const RESTART_LEAST = 30;
 
 /**
  * Orders the layers two ways from the same first order and keeps the order with the fewest
  * crossings seen (the first way's on a tie); `seeded`: the layers are in the order of the
- * drawing the user has, which is only settled (see settle). Returns the crossings left.
+ * drawing the user has, which is only settled (see settle); small groups try the smoothed
+ * restart after the polish (restartSmoothed) where the best has at most `restartAt` crossings
+ * left. Returns the crossings left.
  */
-export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, seeded = false) {
+export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, seeded = false, restartAt = Infinity) {
   let widest = 1;
   for (const l of layers) widest = Math.max(widest, l.length);
   let first = 1;
@@ -354,7 +364,16 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
   };
   const start = bestOrder.map((l) => l.slice());
   const thorough = small(down, drawingNodes);
-  const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, best: () => best, setRule: (r) => (rule = r) };
+  // A search from another start whose best stands only if it beats the best so far clearly.
+  let standing = [];
+  const trial = (search) => {
+    standing = [best, bestOrder];
+    best = count();
+    bestOrder = layers.map((l) => l.slice());
+    search();
+    if (best > RESTART_GAIN * standing[0]) [best, bestOrder] = standing;
+  };
+  const way = { layers, up, down, place, sortBy, transpose, sift, keep, count, total, thorough, trial, best: () => best, standing: () => standing[0], bestOrder: () => bestOrder, setRule: (r) => (rule = r) };
   if (seeded) {
     settle(way);
     restore(layers, bestOrder, place);
@@ -376,20 +395,45 @@ export function reduceCrossings(layers, up, down, pos, total, drawingNodes = 0, 
     // gains, at most POLISH_TIMES times, each time sorting by another rule (mean, median,
     // weighted median), as each ends where another can still gain (karma 58 crossings to 52).
     if (thorough) {
-      restore(layers, bestOrder, place);
-      settle(way);
-      for (let time = 0; time < POLISH_TIMES && best > 0; time++) {
-        const before = best;
-        restore(layers, bestOrder, place);
-        medianRounds(way, POLISH_RULES[time % POLISH_RULES.length]);
-        restore(layers, bestOrder, place);
-        settle(way);
-        if (best === before) break;
-      }
+      polish(way);
+      if (best >= RESTART_LEAST && best <= restartAt) restartSmoothed(way);
     }
   }
   restore(layers, bestOrder, place);
   return best;
+}
+
+/** The best order polished by sifting, and the rounds again from it while that gains. */
+function polish(way) {
+  const { layers, place, bestOrder, best } = way;
+  restore(layers, bestOrder(), place);
+  settle(way);
+  for (let time = 0; time < POLISH_TIMES && best() > 0; time++) {
+    const before = best();
+    restore(layers, bestOrder(), place);
+    medianRounds(way, POLISH_RULES[time % POLISH_RULES.length]);
+    restore(layers, bestOrder(), place);
+    settle(way);
+    if (best() === before) break;
+  }
+}
+
+/**
+ * One more start after the polish: the best order smoothed over the graph (see smoothing.js),
+ * searched by the median rounds and polished. Its end differs from the best order in where
+ * whole fans lie, so it replaces it only for a clear gain (RESTART_GAIN): otherwise a graph
+ * without one node could end in the other minimum, and most of the picture would move.
+ */
+function restartSmoothed(way) {
+  const { layers, up, down, total, place, trial, bestOrder } = way;
+  trial(() => {
+    restore(layers, smoothedOrder({ total, up, down }, bestOrder(), SMOOTH_ROUNDS), place);
+    medianRounds(way);
+    // Sifting rarely takes a fifth off: far behind the best, the start is given up.
+    if (way.best() > RESTART_BEHIND * way.standing()) return;
+    restore(layers, way.bestOrder(), place);
+    settle(way);
+  });
 }
 
 /**
@@ -603,13 +647,16 @@ export function orderLayers(g, drawingNodes = g.n, previous = null) {
   }
   // The drawing the user has seeds the order, which changes only where it must, unless a
   // search from scratch gains clearly (only in small groups: it costs the search once more,
-  // and sifting is quadratic in a layer's width).
+  // and sifting is quadratic in a layer's width). That search takes the smoothed restart only
+  // where it gains clearly without it (and so ends as from scratch): its deeper minima would
+  // replace the user's order far more often (webpack, over all its one-node removals: 10 % of
+  // the boxes moved, with it 14 %).
   const fresh = layers.map((l) => l.slice());
   const seeded = previousOrder(g, layers, previous);
   placeAll(seeded);
   const kept = reduceCrossings(seeded, up, down, pos, total, drawingNodes, true);
   placeAll(fresh);
-  const found = reduceCrossings(fresh, up, down, pos, total, drawingNodes);
+  const found = reduceCrossings(fresh, up, down, pos, total, drawingNodes, false, CLEAR_GAIN * kept);
   const chosen = found <= CLEAR_GAIN * kept ? fresh : seeded;
   placeAll(chosen);
   return { layers: chosen, pos };

@@ -21,7 +21,8 @@ const SETTLE_ROUNDS = 1;
 /**
  * Centre of every vertex along its layer, from 0 down. g: the layered graph (layers.js),
  * layers: the order of each layer (order.js), nodeH: a box's height (placeholders have none),
- * held: where each node's centre was in the drawing the user has (NaN for a new one), or null.
+ * held: where each node's centre was in the drawing the user has (y, NaN for a new one) and
+ * the highest a box's top may go (top), or null.
  */
 export function placeVertices(g, layers, nodeH, held = null) {
   const { n, total, up, down } = g;

@@ -8,17 +8,41 @@
 /**
  * The previous drawing of one connected group, or null when none of its nodes was drawn:
  * { x, y } the middle of each box by local node, lineAt(e, x) the height of local edge e's
- * line at x (NaN where it had none). nodes: the group's nodes; edges: each local edge's index
- * in the previous drawing's lines.
+ * line at x (NaN where it had none), and top, the highest a box's top may go in the new
+ * drawing (see frameTop). nodes: the group's nodes; edges: each local edge's index in the
+ * previous drawing's lines; keptTop: the top of the highest box of the whole previous
+ * drawing that is still there (drawingKeptTop); pad: the drawing's margin.
  */
-export function groupPrevious(previous, nodes, edges, nodeW, nodeH) {
+export function groupPrevious(previous, nodes, edges, nodeW, nodeH, keptTop = -Infinity, pad = 0) {
   if (!previous) return null;
   const x = Float64Array.from(nodes, (v) => previous.x[v] + nodeW / 2);
   const y = Float64Array.from(nodes, (v) => previous.y[v] + nodeH / 2);
   if (y.every((h) => Number.isNaN(h))) return null;
   const { points, offsets } = previous;
   const lineAt = (e, at) => (points && offsets ? heightAt(points, offsets[edges[e]], offsets[edges[e] + 1], at) : NaN);
-  return { x, y, lineAt };
+  return { x, y, lineAt, top: frameTop(y, nodeH, keptTop, pad) };
+}
+
+/** The top of the highest box still there in the previous drawing (NaN-free), or Infinity. */
+export function drawingKeptTop(previous) {
+  let top = Infinity;
+  if (previous) for (const h of previous.y) if (h < top) top = h;
+  return top;
+}
+
+/**
+ * How high a group's boxes may go when its graph changed. Above its highest box still there,
+ * the whole group would move down under every box that stays; but where that box is the
+ * highest of the whole drawing, the box at the drawing's top went, and the group reaches up to
+ * the drawing's margin as before: a box below the gap takes it where its column needs the room
+ * (else a column that gains a box beside the gap moved down a slot, gulp without
+ * readable-stream 35 of 143 boxes), and the group in the corner is moved back where it was
+ * (cornerRoom) when nothing does.
+ */
+function frameTop(y, nodeH, keptTop, pad) {
+  let top = Infinity;
+  for (const h of y) if (h - nodeH / 2 < top) top = h - nodeH / 2;
+  return top <= keptTop ? Math.min(top, pad) : top;
 }
 
 /**
@@ -91,9 +115,9 @@ function heightAt(points, from, to, x) {
 const KEPT_ORDER = 0.8;
 
 /**
- * Each node's height in the drawing the user has (prev.y), where the layers' order still
- * follows it, else null: held to heights that the order turned round, boxes would be pushed
- * far from where the medians put them for nothing.
+ * Each node's height in the drawing the user has (y: prev.y) and the highest a box may go
+ * (top: prev.top), where the layers' order still follows it, else null: held to heights that
+ * the order turned round, boxes would be pushed far from where the medians put them for nothing.
  */
 export function heldHeights(layers, prev, n) {
   let pairs = 0;
@@ -109,7 +133,7 @@ export function heldHeights(layers, prev, n) {
       last = v;
     }
   }
-  return pairs === 0 || kept >= KEPT_ORDER * pairs ? prev.y : null;
+  return pairs === 0 || kept >= KEPT_ORDER * pairs ? { y: prev.y, top: prev.top } : null;
 }
 
 /**

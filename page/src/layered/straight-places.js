@@ -18,7 +18,9 @@ const LINK_WEIGHT = [1, 3, 12];
 // Twice a short edge's weight: where links pull a box both ways about equally, it stays where
 // the medians put it, so one node more or less moves few boxes.
 const ANCHOR_WEIGHT = 2;
-const HELD_WEIGHT = 8;
+// Held to the drawing the user has, a box outweighs the links of a small hub: at 8, two boxes
+// of express's with eight links between them closed the gap a box left above them.
+const HELD_WEIGHT = 12;
 // Up to this many vertices (nodes and placeholders) the global solve runs, for at most
 // SOLVE_ROUNDS rounds a vertex of its graph (it usually ends well before, at about 0.4), and
 // for at most LARGE_ROUNDS a vertex in groups of over LARGE vertices, whose rounds cost more
@@ -86,7 +88,12 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
         sinceBox += gap;
       }
       if (v >= n) continue;
-      if (box >= 0) edge(v, box, -(sinceBox + Math.min(Math.max(room, HUB_MOST), room + hubRoom[v] + hubRoom[box])), 0);
+      if (box >= 0) {
+        const spare = Math.min(Math.max(room, HUB_MOST), room + hubRoom[v] + hubRoom[box]);
+        // A changed graph keeps the room two boxes that stay had between them: where a box
+        // left, its gap stays, instead of the boxes on one side closing it up.
+        edge(v, box, -(sinceBox + (held ? Math.max(spare, heldGap(held.y, box, v) - sinceBox) : spare)), 0);
+      }
       box = v;
       sinceBox = 0;
     }
@@ -117,19 +124,19 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
     edge(z, b, -offB[k], w);
     rank[z] = Math.min(rank[a] + offA[k], rank[b] + offB[k]);
   }
-  if (held) rank[anchor] = frameShift(rank, held, n);
+  if (held) rank[anchor] = frameShift(rank, held.y, n);
   for (let v = 0; v < n; v++) {
     const z = anchor + 1 + v;
-    const kept = held && !Number.isNaN(held[v]);
+    const kept = held && !Number.isNaN(held.y[v]);
     const w = held ? (kept ? HELD_WEIGHT : 0) : ANCHOR_WEIGHT;
-    const at = kept ? Math.round(2 * held[v]) / 2 : rank[v];
+    const at = kept ? Math.round(2 * held.y[v]) / 2 : rank[v];
     edge(z, v, 0, w);
     edge(z, anchor, -at, w);
     rank[z] = Math.min(rank[v], rank[anchor] + at);
   }
   // A changed graph grows down: nothing goes above the drawing's top there, as the drawing
-  // would move down under every box that stays.
-  const top = held ? heldTop(held, n, nodeH) : 0;
+  // would move down under every box that stays (held.top: see previous.js).
+  const top = held ? Math.round(2 * held.top) / 2 : 0;
   if (held) for (let v = 0; v < total; v++) edge(anchor, v, top + (v < n ? nodeH / 2 : 0), 0);
   const T = tail.subarray(0, edges);
   const H = head.subarray(0, edges);
@@ -140,19 +147,18 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
   for (let v = 0; v < total; v++) centre[v] = rank[v];
 }
 
+/** How far box b was below box a in the drawing the user has (0 where either is new, or b was higher). */
+function heldGap(y, a, b) {
+  const gap = Math.round(2 * y[b]) / 2 - Math.round(2 * y[a]) / 2;
+  return gap > 0 ? gap : 0;
+}
+
 /** Where the drawing the user has starts in the medians' places: the median of the kept boxes' moves. */
 function frameShift(rank, held, n) {
   const moves = [];
   for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) moves.push(rank[v] - Math.round(2 * held[v]) / 2);
   moves.sort((a, b) => a - b);
   return moves.length ? moves[moves.length >> 1] : 0;
-}
-
-/** The top of the highest box of the drawing the user has (held: the boxes' centres). */
-function heldTop(held, n, nodeH) {
-  let top = Infinity;
-  for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) top = Math.min(top, Math.round(2 * held[v]) / 2 - nodeH / 2);
-  return top;
 }
 
 /**
