@@ -41,9 +41,8 @@ export function afterFrame() {
 
 /**
  * Paces a long piece of work: `due()` says when a slice has run its `sliceMs` (or input
- * waits), and `pause()`
- * waits for the next slice: in the same frame while the frame has less than `frameMs` of work
- * in it, else after the next frame. `pause()` resolves to `wanted()`, so that work nobody
+ * waits, sliceOver), and `pause()` waits for the next slice: in the same frame while the frame
+ * has less than `frameMs` of work in it, else after the next frame. `pause()` resolves to `wanted()`, so that work nobody
  * wants any more stops at once.
  */
 export class Pacer {

@@ -26,10 +26,11 @@ const TEXT_AT = {
   state: { class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' },
   counts: { class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' },
 };
+const TEXTS_SHOWN = Object.keys(TEXT_AT);
 // A box's texts, each followed by a blank (see writeTexts), copied whole as the box's first
 // texts are written: one copy instead of making each text and setting its class.
 const textsTemplate = document.createDocumentFragment();
-for (const part of Object.keys(TEXT_AT)) {
+for (const part of TEXTS_SHOWN) {
   const { x, y, ...rest } = TEXT_AT[part];
   svgElement('text', rest, textsTemplate);
   textsTemplate.appendChild(document.createTextNode(' '));
@@ -85,7 +86,7 @@ export function writeTexts(item) {
     const copy = textsTemplate.cloneNode(true);
     const [name, meta, state, counts] = copy.children;
     item.texts = { title, name, meta, state, counts };
-    for (const part of Object.keys(TEXT_AT)) {
+    for (const part of TEXTS_SHOWN) {
       const at = TEXT_AT[part];
       item.texts[part].setAttribute('x', x + at.x);
       item.texts[part].setAttribute('y', y + at.y);

@@ -29,9 +29,8 @@ const PAGE_THREAD_WORK = 6000;
 // worker takes several times as long over its first large layout). A real layout that comes
 // meanwhile waits only for the one that runs, and the rest are dropped: they start small,
 // when the code is coldest and slowest, and grow as it warms, but stay small, so that what a
-// status waits for is short; many of them run the code as often as a few large ones would,
-// and sooner (the page bench's graph_ms_1000_first and graph_ms_1000_first_late: a first
-// status waited for a warm-up of 320 nodes, on a worker less warm than after these).
+// status waits for is short; many small ones warm the code sooner than a few large ones of as
+// many nodes in all (the page bench's graph_ms_1000_first and graph_ms_1000_first_late).
 export const WARM_NODES = [30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150];
 
 /** A layout that a newer one replaced before it was done; nobody waits for it. */

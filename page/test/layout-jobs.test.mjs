@@ -275,8 +275,8 @@ test('a new page warms its layout worker with growing made-up graphs, one at a t
   await idle.page.waitForFunction((count) => window.__posts.answers >= count, WARM_NODES.length);
   const warmed = await idle.page.evaluate(() => window.__posts);
   assert.equal(warmed.sizes.length, WARM_NODES.length, `every warm-up laid out, one after the other: ${JSON.stringify(warmed)}`);
-  // Growing, none so large that a status coming while it runs waits long, and over 1,000 nodes
-  // in all: as much of the layout's code run as often as a status of 1,000 nodes runs it.
+  // Growing, none so large that a status coming while it runs waits long for it, and over
+  // 1,000 nodes in all, so the layout's code has run about as much as on a 1,000-node status.
   const { sizes } = warmed;
   assert.ok(sizes.every((n, i) => i === 0 || n >= sizes[i - 1]), JSON.stringify(sizes));
   assert.ok(Math.max(...sizes) <= 200 && sizes.reduce((a, b) => a + b) > 1000, JSON.stringify(sizes));
