@@ -429,10 +429,7 @@ async function allFigures(browser, basePage, oldPage) {
   line('graph_refresh_painted_ms_1000', refreshPainted, 1);
   line('graph_refresh_painted_ratio_1000', refreshPainted / p1000, 3);
   line('graph_refresh_one_rendered_ms_1000', await timeRefreshOne(page, bigStatus(1000)), 1);
-  const [typingSlowest, typingMedian] = await timeTyping(browser, bigStatus(1000));
-  line('typing_slowest_ms_1000', typingSlowest);
-  line('typing_slowest_frames_1000', typingSlowest / frame, 1);
-  line('typing_median_ms_1000', typingMedian);
+  await typingFigures(browser, frame);
   for (const mb of [1, 10]) line(`diff_ms_${mb}mb`, await timeDiff(page, mb * 1024 * 1024));
   const [pan, panBusy] = await timePan(page, bigStatus(5000));
   line('graph_pan_frame_ms_5000', pan, 1);
@@ -446,7 +443,16 @@ async function allFigures(browser, basePage, oldPage) {
   line('typing_median_ms_20000', typing20kMedian);
 }
 
-// `node bench/bench.mjs first` prints the first-draw figures only.
+/** The typing figures of 1,000 nodes. */
+async function typingFigures(browser, frame) {
+  const [typingSlowest, typingMedian] = await timeTyping(browser, bigStatus(1000));
+  line('typing_slowest_ms_1000', typingSlowest);
+  line('typing_slowest_frames_1000', typingSlowest / frame, 1);
+  line('typing_median_ms_1000', typingMedian);
+}
+
+// `node bench/bench.mjs first` prints the first-draw figures only; `typing`, the typing
+// figures of 1,000 nodes (with baseline_frame_ms).
 const only = process.argv[2] || null;
 const scratch = mkdtempSync(join(tmpdir(), 'page-bench-'));
 const oldPage = join(scratch, 'workspace-graph-old-layout.html');
@@ -454,6 +460,13 @@ const basePage = buildBaselinePage(BASELINE, scratch);
 const browser = await launch();
 try {
   if (only === 'first') await firstDrawFigures(browser, basePage);
+  else if (only === 'typing') {
+    const { page, context } = await openPage(browser, { width: 1280, height: 800 });
+    const frame = await measureFrame(page);
+    await context.close();
+    line('baseline_frame_ms', frame, 1);
+    await typingFigures(browser, frame);
+  }
   else if (only) throw new Error(`unknown figures: ${only}`);
   else await allFigures(browser, basePage, oldPage);
 } finally {

@@ -20,15 +20,29 @@ export function nextTask() {
   });
 }
 
+// Where the browser can tell (navigator.scheduling.isInputPending), a slice also ends as soon
+// as a key, a click or a pointer move waits, so that input is answered before the slice's time
+// is up; elsewhere a slice runs its time. Every slice runs at least MIN_SLICE_MS, so that the
+// work goes on while keys come one after the other.
+const MIN_SLICE_MS = 1;
+const scheduling = globalThis.navigator && globalThis.navigator.scheduling;
+const inputPending = scheduling && typeof scheduling.isInputPending === 'function' ? () => scheduling.isInputPending() : () => false;
+
+/** Whether a slice begun at `start` (performance.now()) should end: it has run `ms`, or input waits. */
+export function sliceOver(start, ms) {
+  const ran = performance.now() - start;
+  return ran >= ms || (ran >= MIN_SLICE_MS && inputPending());
+}
+
 /** After the next frame has been drawn. */
 export function afterFrame() {
   return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
 }
 
 /**
- * Paces a long piece of work: `due()` says when a slice has run its `sliceMs`, and `pause()`
- * waits for the next slice: in the same frame while the frame has less than `frameMs` of work
- * in it, else after the next frame. `pause()` resolves to `wanted()`, so that work nobody
+ * Paces a long piece of work: `due()` says when a slice has run its `sliceMs` (or input
+ * waits, sliceOver), and `pause()` waits for the next slice: in the same frame while the frame
+ * has less than `frameMs` of work in it, else after the next frame. `pause()` resolves to `wanted()`, so that work nobody
  * wants any more stops at once.
  */
 export class Pacer {
@@ -41,7 +55,7 @@ export class Pacer {
   }
 
   due() {
-    return performance.now() - this.sliceStart >= this.sliceMs;
+    return sliceOver(this.sliceStart, this.sliceMs);
   }
 
   /** How long the work has run since the last frame (or since it began, before any frame). */

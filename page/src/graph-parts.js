@@ -26,6 +26,16 @@ const TEXT_AT = {
   state: { class: 'state', x: NODE_W - 10, y: 22, 'text-anchor': 'end' },
   counts: { class: 'counts', x: NODE_W - 10, y: 44, 'text-anchor': 'end' },
 };
+const TEXTS_SHOWN = Object.keys(TEXT_AT);
+// A box's texts, each followed by a blank (see writeTexts), copied whole as the box's first
+// texts are written: one copy instead of making each text and setting its class.
+const textsTemplate = document.createDocumentFragment();
+for (const part of TEXTS_SHOWN) {
+  const { x, y, ...rest } = TEXT_AT[part];
+  svgElement('text', rest, textsTemplate);
+  textsTemplate.appendChild(document.createTextNode(' '));
+}
+const titleTemplate = document.createElementNS(SVG, 'title');
 const edgeTemplate = svgElement('path', { class: 'edge' });
 // The arrow marker's triangle (its 10 by 10 box, tip at x 10, put on the line's end at 9,5),
 // drawn as the marker would draw it at the end of a plain edge: 7/10 of the edge's stroke
@@ -67,19 +77,21 @@ export function writeTexts(item) {
     item.label = face.label;
   }
   if (!item.texts) {
-    const title = document.createElementNS(SVG, 'title');
+    const title = titleTemplate.cloneNode(false);
     g.insertBefore(title, g.firstChild);
     // Blanks between the texts, which SVG does not draw: whatever reads the box's text as one
     // run of its characters (accessibility checkers, speech input) sees them apart, as the
     // eye does.
     const { x0: x, y0: y } = item;
-    const text = (part) => {
+    const copy = textsTemplate.cloneNode(true);
+    const [name, meta, state, counts] = copy.children;
+    item.texts = { title, name, meta, state, counts };
+    for (const part of TEXTS_SHOWN) {
       const at = TEXT_AT[part];
-      const t = svgElement('text', { ...at, x: x + at.x, y: y + at.y }, g);
-      g.appendChild(document.createTextNode(' '));
-      return t;
-    };
-    item.texts = { title, name: text('name'), meta: text('meta'), state: text('state'), counts: text('counts') };
+      item.texts[part].setAttribute('x', x + at.x);
+      item.texts[part].setAttribute('y', y + at.y);
+    }
+    g.appendChild(copy);
   }
   // Compared with what was written last, not read back from the document.
   const { texts } = item;

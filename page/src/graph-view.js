@@ -16,7 +16,7 @@ import { nodeFace, sameShown } from './node-face.js';
 import { bindPointer, bindKeys } from './graph-input.js';
 import { TileLayer } from './graph-tiles.js';
 import { planDrawing, drawingWork, Incidence } from './graph-plan.js';
-import { Pacer, nextTask, afterFrame } from './frame-slices.js';
+import { Pacer, nextTask, afterFrame, sliceOver } from './frame-slices.js';
 import { svgElement as el, arrowHead, classOf, makeBox, makeEdge, writeTexts } from './graph-parts.js';
 
 export { aheadBehind } from './node-face.js';
@@ -424,14 +424,14 @@ export class GraphView {
       if (round !== this.fillRound) return;
       const t0 = performance.now();
       let shown = false; // whether this slice made or wrote anything the browser draws
-      while (!this.waiting.empty && performance.now() - t0 < SLICE_MS) {
+      while (!this.waiting.empty && !sliceOver(t0, SLICE_MS)) {
         const tile = this.waiting.first();
         if (this.isHidden(tile)) {
           this.deferred.push(this.waiting.take());
           continue;
         }
         shown = true;
-        while (tile.next < tile.parts.length && performance.now() - t0 < SLICE_MS) this.make(tile.parts[tile.next++], false);
+        while (tile.next < tile.parts.length && !sliceOver(t0, SLICE_MS)) this.make(tile.parts[tile.next++], false);
         if (tile.next === tile.parts.length) this.waiting.take();
       }
       this.writeHeads();
@@ -440,7 +440,7 @@ export class GraphView {
         this.onBuilt();
       }
       let texts = 0;
-      while (this.waiting.empty && !this.stale.empty && texts < TEXTS_PER_SLICE && performance.now() - t0 < SLICE_MS) {
+      while (this.waiting.empty && !this.stale.empty && texts < TEXTS_PER_SLICE && !sliceOver(t0, SLICE_MS)) {
         const item = this.stale.take();
         if (item.stale && this.nodes.get(item.key) === item) {
           this.fill(item);

@@ -26,11 +26,12 @@ const DEADLINE_MS_PER_WORK = 1;
 const PAGE_THREAD_WORK = 6000;
 // The made-up graphs a new page's worker lays out first, one after the other while nothing
 // else is asked for, so the layout's code is compiled before the first real graph (a cold
-// worker takes about twice as long over its first large layouts). A real layout that comes
+// worker takes several times as long over its first large layout). A real layout that comes
 // meanwhile waits only for the one that runs, and the rest are dropped: they start small,
-// when the code is coldest and slowest, and grow as it warms (the page bench's
-// graph_ms_1000_first and graph_ms_1000_first_late).
-const WARM_NODES = [40, 80, 160, 320];
+// when the code is coldest and slowest, and grow as it warms, but stay small, so that what a
+// status waits for is short; many small ones warm the code sooner than a few large ones of as
+// many nodes in all (the page bench's graph_ms_1000_first and graph_ms_1000_first_late).
+export const WARM_NODES = [30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150];
 
 /** A layout that a newer one replaced before it was done; nobody waits for it. */
 export class Superseded extends Error {

@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { launch, openPage, loadGraph, sampleStatus, bigStatus } from './harness.mjs';
+import { WARM_NODES } from '../src/layout-engine.js';
 
 let browser;
 before(async () => {
@@ -271,10 +272,14 @@ function watchPosts(holdFirst = false) {
 
 test('a new page warms its layout worker with growing made-up graphs, one at a time, until a status comes', async () => {
   const idle = await openPage(browser, { before: `(${watchPosts})()` });
-  await idle.page.waitForFunction(() => window.__posts.answers >= 4);
+  await idle.page.waitForFunction((count) => window.__posts.answers >= count, WARM_NODES.length);
   const warmed = await idle.page.evaluate(() => window.__posts);
-  assert.equal(warmed.sizes.length, 4, `every warm-up laid out, one after the other: ${JSON.stringify(warmed)}`);
-  assert.ok(warmed.sizes.every((n, i) => i === 0 || n > warmed.sizes[i - 1]) && warmed.sizes[3] > 300, JSON.stringify(warmed.sizes));
+  assert.equal(warmed.sizes.length, WARM_NODES.length, `every warm-up laid out, one after the other: ${JSON.stringify(warmed)}`);
+  // Growing, none so large that a status coming while it runs waits long for it, and over
+  // 1,000 nodes in all, so the layout's code has run about as much as on a 1,000-node status.
+  const { sizes } = warmed;
+  assert.ok(sizes.every((n, i) => i === 0 || n >= sizes[i - 1]), JSON.stringify(sizes));
+  assert.ok(Math.max(...sizes) <= 200 && sizes.reduce((a, b) => a + b) > 1000, JSON.stringify(sizes));
   assert.deepEqual(idle.problems, []);
   await idle.context.close();
 

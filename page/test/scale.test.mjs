@@ -285,6 +285,31 @@ test('while a 1,000-node graph is drawn, typing is answered between its slices',
   await page.context().close();
 });
 
+test('where the browser says input is waiting, every slice still gets on: a 1,000-node graph asked about all the time is drawn to its end', async () => {
+  // A browser that always has input waiting: each slice of the plan and of the drawing ends as
+  // soon as it may, yet does some work first, so the drawing is not held up for ever.
+  const before = () => {
+    window.__asked = 0;
+    Object.defineProperty(navigator, 'scheduling', { configurable: true, value: { isInputPending: () => ++window.__asked > 0 } });
+  };
+  const { page, problems } = await openPage(browser, { width: 1280, height: 800, before });
+  const drawn = await page.evaluate((status) => new Promise((done) => {
+    // Generous, so that only a drawing that never ends fails here.
+    const late = setTimeout(() => done(null), 30000);
+    window.addEventListener('skelmar:graph-complete', () => {
+      clearTimeout(late);
+      const boxes = [...document.querySelectorAll('g.node')];
+      done({ boxes: boxes.length, written: boxes.filter((g) => g.querySelector('text.name')).length, asked: window.__asked });
+    }, { once: true });
+    window.loadGraph(status);
+  }), bigStatus(1000));
+  assert.ok(drawn, 'the drawing came to its end');
+  assert.ok(drawn.asked > 0, 'the page asked whether input waits');
+  assert.deepEqual({ boxes: drawn.boxes, written: drawn.written }, { boxes: 1000, written: 1000 });
+  assert.deepEqual(problems, []);
+  await page.context().close();
+});
+
 test('what is made at once is counted in work, not nodes: 30 nodes with 435 long edges are drawn across frames', async () => {
   const { page, problems } = await openPage(browser, { width: 1280, height: 800 });
   const dense = { nodes: Array.from({ length: 30 }, (_, i) => ({ id: `d${i}`, deps: Array.from({ length: 29 - i }, (_, j) => `d${i + 1 + j}`) })) };
