@@ -3,7 +3,7 @@
 // parseGraph and graphShape, boxes of 190 by 58. The layouts:
 //   ours          src/layered-layout.js
 //   main          the layout of the baseline commit (LAYOUT_BASELINE, else 9b5c0eb), read
-//                 from git into a temporary module: speed and stability against it
+//                 from git into temporary modules: speed and stability against it
 //   elk_former    ELK layered under the settings the page used before its own layout
 //                 (bench/elk-engine.js)
 //   elk_quality   ELK layered at its careful settings: network-simplex layering, Brandes-Koepf
@@ -25,9 +25,9 @@
 // layout_<family>_<figure>_ratio_<layout>, and the worst seed's crossings ratio.
 //   node bench/layout-bench.mjs [FAMILY_PREFIX...]
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { parseGraph } from '../src/model.js';
 import { graphShape, NODE_W, NODE_H, previousDrawing } from '../src/layout.js';
 import { layeredLayout } from '../src/layered-layout.js';
@@ -43,14 +43,19 @@ const BASELINE = process.env.LAYOUT_BASELINE || '9b5c0eb';
 
 const line = (key, value, digits = 0) => console.log(`${key}: ${Number.isFinite(value) ? value.toFixed(digits) : value}`);
 
-/** The baseline commit's layout, from git, as a module of its own. */
+/** The baseline commit's layout (its layered-layout.js and layered/ folder), from git, as modules of their own. */
 async function baselineLayout() {
   const dir = mkdtempSync(join(tmpdir(), 'layout-baseline-'));
+  const git = (...args) => execFileSync('git', args, { encoding: 'utf8', maxBuffer: 1 << 24 });
   try {
-    const text = execFileSync('git', ['show', `${BASELINE}:page/src/layered-layout.js`], { encoding: 'utf8', maxBuffer: 1 << 24 });
-    const file = join(dir, 'layered-layout.mjs');
-    writeFileSync(file, text);
-    return (await import(file)).layeredLayout;
+    writeFileSync(join(dir, 'package.json'), '{ "type": "module" }');
+    const files = git('ls-tree', '-r', '--name-only', '--full-tree', BASELINE, '--', 'page/src/layered-layout.js', 'page/src/layered/').split('\n').filter(Boolean);
+    for (const file of files) {
+      const target = join(dir, file.slice('page/src/'.length));
+      mkdirSync(dirname(target), { recursive: true });
+      writeFileSync(target, git('show', `${BASELINE}:${file}`));
+    }
+    return (await import(join(dir, 'layered-layout.js'))).layeredLayout;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
