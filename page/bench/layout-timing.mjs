@@ -19,8 +19,14 @@ import ELK from 'elkjs/lib/elk-api.js';
 const require = createRequire(import.meta.url);
 const { Worker: ElkWorker } = require('elkjs/lib/elk-worker.min.js');
 
-/** Warm-up runs and timed rounds for a graph of n nodes: fewer for the large, whose ELK runs take seconds. */
-export const runsFor = (n) => (n > 300 ? { warm: 1, rounds: 3 } : { warm: 3, rounds: 7 });
+/**
+ * Warm-up runs and timed rounds for a graph of n nodes. Ours reaches its steady time on a
+ * 100-node graph only after some 20 runs from a fresh process (V8 optimises its functions in
+ * tiers, as they grow hot), and ELK's first runs too take several times its later ones: 8
+ * warm-up runs on the graph itself take most of that. Fewer for the large, whose ELK runs
+ * take seconds.
+ */
+export const runsFor = (n) => (n > 300 ? { warm: 2, rounds: 3 } : { warm: 8, rounds: 7 });
 
 setFlagsFromString('--expose-gc');
 const gc = runInNewContext('gc');
