@@ -24,10 +24,10 @@ const { Worker: ElkWorker } = require('elkjs/lib/elk-worker.min.js');
  * 100-node graph only after some 20 runs from a fresh process (V8 optimises its functions in
  * tiers, as they grow hot), and ELK's first runs too take several times its later ones: 8
  * warm-up runs on the graph itself take most of that. Over 300 nodes, where ELK takes seconds
- * a run (a minute on the cyclic 1,000-node graph on a busy machine), one warm-up run and one
- * timed run.
+ * a run (most on the cyclic 1,000-node graph), one warm-up run and the median of 3: one run
+ * alone on a busy machine read ours on 1,000 nodes at 5 times its usual time.
  */
-export const runsFor = (n) => (n > 300 ? { warm: 1, rounds: 1 } : { warm: 8, rounds: 7 });
+export const runsFor = (n) => (n > 300 ? { warm: 1, rounds: 3 } : { warm: 8, rounds: 7 });
 
 setFlagsFromString('--expose-gc');
 const gc = runInNewContext('gc');
