@@ -1,12 +1,12 @@
 // How the layout benchmark times the layouts it runs in this process, the same way for each:
-//  - each graph is first laid out WARM times by every layout, untimed. A fresh process has
+//  - each graph is first laid out `warm` times by every layout, untimed. A fresh process has
 //    compiled only what earlier graphs reached: the first graph with cycles, say, runs code
 //    whose optimised form V8 throws away and makes again ("insufficient type feedback") during
 //    its first few runs. Warming on the graph itself times what a warm layout costs;
-//  - then ROUNDS rounds, each laying the graph out once by every layout, the order turned by
+//  - then `rounds` rounds, each laying the graph out once by every layout, the order turned by
 //    one each round: load from elsewhere on the machine, and the young garbage one layout
-//    leaves to the next, fall on all of them alike (the young generation is emptied before
-//    every timed run where node lets the benchmark do so);
+//    leaves to the next, fall on all of them alike (and a young-generation GC runs, untimed,
+//    before every timed run);
 //  - a layout's time is the median of its rounds.
 // ELK answers through a stand-in for a worker whose messages each wait on a timer (two
 // setTimeout hops, a millisecond or more each): its time is that of its synchronous dispatch
