@@ -3,7 +3,7 @@
 // parseGraph and graphShape, boxes of 190 by 58. The layouts:
 //   ours          src/layered-layout.js
 //   main          the layout of the baseline commit (LAYOUT_BASELINE, else 9b5c0eb), read
-//                 from git into a temporary module: speed and stability against it
+//                 from git into temporary modules: speed and stability against it
 //   elk_former    ELK layered under the settings the page used before its own layout
 //                 (bench/elk-engine.js)
 //   elk_quality   ELK layered at its careful settings: network-simplex layering, Brandes-Koepf
@@ -15,7 +15,8 @@
 // each, each layout's figures from its drawn boxes and polylines (bench/drawing-measures.mjs):
 //   layout_<family>_<layout>_crossings, _group_crossings, _group_overlaps, _length, _width,
 //   _height, _aspect, _column_gap, _grazing, _layers, _overlaps, _shared_heads, _bends,
-//   _interior_bends, _ms
+//   _interior_bends, _ms (bench/layout-timing.mjs: every layout but dot warmed on the graph
+//   itself, then the median of rounds that run each in turn; dot one run)
 // for real graphs also _moved (the share of the other boxes that move by more than a box's
 // height when one node and its edges go, each drawing laid out from scratch, mean of three such
 // removals) and _moved_widths (their mean move in box widths), and for ours
@@ -23,16 +24,16 @@
 // whole graph, as the page lays out a changed status); then ours against the others as
 // layout_<family>_<figure>_ratio_<layout>, and the worst seed's crossings ratio.
 //   node bench/layout-bench.mjs [FAMILY_PREFIX...]
-import ELK from 'elkjs/lib/elk.bundled.js';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { parseGraph } from '../src/model.js';
 import { graphShape, NODE_W, NODE_H, previousDrawing } from '../src/layout.js';
 import { layeredLayout } from '../src/layered-layout.js';
 import { OPTIONS as FORMER, QUALITY, elkGraph, fromElk } from './elk-engine.js';
 import { dotLayout } from './dot-engine.mjs';
+import { timeTogether, timedCall, timedElk } from './layout-timing.mjs';
 import { measureDrawing } from './drawing-measures.mjs';
 import { FAMILIES } from './layout-families.mjs';
 import { bigStatus } from '../test/harness.mjs';
@@ -42,45 +43,45 @@ const BASELINE = process.env.LAYOUT_BASELINE || '9b5c0eb';
 
 const line = (key, value, digits = 0) => console.log(`${key}: ${Number.isFinite(value) ? value.toFixed(digits) : value}`);
 
-/** The baseline commit's layout, from git, as a module of its own. */
+/** The baseline commit's layout (its layered-layout.js and layered/ folder), from git, as modules of their own. */
 async function baselineLayout() {
   const dir = mkdtempSync(join(tmpdir(), 'layout-baseline-'));
+  const git = (...args) => execFileSync('git', args, { encoding: 'utf8', maxBuffer: 1 << 24 });
   try {
-    const text = execFileSync('git', ['show', `${BASELINE}:page/src/layered-layout.js`], { encoding: 'utf8', maxBuffer: 1 << 24 });
-    const file = join(dir, 'layered-layout.mjs');
-    writeFileSync(file, text);
-    return (await import(file)).layeredLayout;
+    writeFileSync(join(dir, 'package.json'), '{ "type": "module" }');
+    const files = git('ls-tree', '-r', '--name-only', '--full-tree', BASELINE, '--', 'page/src/layered-layout.js', 'page/src/layered/').split('\n').filter(Boolean);
+    for (const file of files) {
+      const target = join(dir, file.slice('page/src/'.length));
+      mkdirSync(dirname(target), { recursive: true });
+      writeFileSync(target, git('show', `${BASELINE}:${file}`));
+    }
+    return (await import(join(dir, 'layered-layout.js'))).layeredLayout;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
-const elk = new ELK();
 const mainLayout = await baselineLayout();
 const FIGURES = ['crossings', 'groupCrossings', 'groupOverlaps', 'length', 'width', 'height', 'aspect', 'columnGap', 'grazing', 'layers', 'overlaps', 'sharedHeads', 'bends', 'interiorBends', 'ms'];
 const snake = (s) => s.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
 
-/** A layout's result and its time; the fastest of `runs` runs (after a warm-up elsewhere). */
-async function timed(run, runs) {
-  let best = Infinity;
-  let result;
-  for (let i = 0; i < runs; i++) {
-    const t0 = performance.now();
-    result = await run();
-    best = Math.min(best, performance.now() - t0);
-    if (result === null) break;
-  }
-  return [result, best];
-}
-
-// Each layout: how to run it, and how many runs its time is the fastest of.
+const elkDraw = timedElk();
+// Each layout: draw(g) => [result, ms] (layout-timing.mjs: how each is timed); dot runs once
+// a graph, as a child process of its own, with a time limit.
 const LAYOUTS = {
-  ours: { run: (g) => layeredLayout(g), runs: () => 5 },
-  main: { run: (g) => mainLayout(g), runs: () => 5 },
-  elk_former: { run: async (g) => fromElk(await elk.layout(elkGraph(g, FORMER)), g), runs: (n) => (n > 300 ? 1 : 2) },
-  elk_quality: { run: async (g) => fromElk(await elk.layout(elkGraph(g, QUALITY)), g), runs: (n) => (n > 300 ? 1 : 2) },
-  dot: { run: (g) => dotLayout(g, DOT_LIMIT_MS), runs: () => 1 },
+  ours: timedCall(layeredLayout),
+  main: timedCall(mainLayout),
+  elk_former: async (g) => {
+    const [r, ms] = await elkDraw(elkGraph(g, FORMER));
+    return [fromElk(r, g), ms];
+  },
+  elk_quality: async (g) => {
+    const [r, ms] = await elkDraw(elkGraph(g, QUALITY));
+    return [fromElk(r, g), ms];
+  },
+  dot: timedCall((g) => dotLayout(g, DOT_LIMIT_MS)),
 };
+const drawn = async (name, g) => (await LAYOUTS[name](g))[0];
 
 /** The graph without node `drop` and its edges, and each kept node's old index. */
 function without(g, drop) {
@@ -96,14 +97,14 @@ function without(g, drop) {
  * more than a box's height, and their mean move in box widths; the mean over three removals.
  * With `fromBefore`, the smaller graph is laid out from the drawing `before`, as the page does.
  */
-async function stability(run, g, before, fromBefore = false) {
+async function stability(name, g, before, fromBefore = false) {
   const drops = [1, 2, 3].map((k) => Math.floor((k * g.n) / 4));
   let moved = 0;
   let widths = 0;
   for (const drop of drops) {
     const { graph, kept } = without(g, drop);
     const previous = fromBefore ? previousDrawing(before, Array.from({ length: g.n }, (_, v) => v), kept, graph.edges) : null;
-    const after = await run(previous ? { ...graph, previous } : graph);
+    const after = await drawn(name, previous ? { ...graph, previous } : graph);
     if (after === null) return null;
     let count = 0;
     let sum = 0;
@@ -118,11 +119,12 @@ async function stability(run, g, before, fromBefore = false) {
   return { moved, movedWidths: widths };
 }
 
-// Warm-up: each engine once on a middling graph, so no figure pays for compiling.
+// Warm-up: every layout on a middling graph first, so the first family's figures do not pay for
+// compiling what every graph reaches (each graph then warms what it alone reaches).
 {
   const nodes = parseGraph(bigStatus(300, 3)).nodes;
   const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
-  for (const [name, layout] of Object.entries(LAYOUTS)) if (name !== 'dot') await timed(() => layout.run(g), 2);
+  for (let k = 0; k < 5; k++) for (const [name, draw] of Object.entries(LAYOUTS)) if (name !== 'dot') await draw(g);
 }
 
 /** a / b, 1 when both are zero, and "timeout" when either is. */
@@ -144,15 +146,17 @@ for (const family of FAMILIES) {
     const { nodes } = parseGraph(make());
     const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
     const crossings = {};
+    const timed = await timeTogether(Object.fromEntries(names.filter((k) => k !== 'dot').map((k) => [k, LAYOUTS[k]])), g);
+    const [dotResult, dotMs] = await LAYOUTS.dot(g);
+    timed.dot = { result: dotResult, ms: dotMs };
     for (const name of names) {
-      const layout = LAYOUTS[name];
-      const [r, ms] = await timed(() => layout.run(g), layout.runs(g.n));
+      const { result: r, ms } = timed[name];
       // A timed-out run makes every figure of its family "timeout".
       const m = r === null ? { ms: NaN } : { ...measureDrawing(r, g.n, NODE_W, NODE_H), ms };
       // Stability costs three more runs: ELK's and dot's only up to 300 nodes.
       const steady = family.real && r !== null && (g.n <= 300 || name === 'ours' || name === 'main');
-      if (family.real) Object.assign(m, (steady && (await stability(layout.run, g, r))) || { moved: NaN, movedWidths: NaN });
-      if (family.real && name === 'ours') movedWithPrevious += (await stability(layout.run, g, r, true)).moved / family.make.length;
+      if (family.real) Object.assign(m, (steady && (await stability(name, g, r))) || { moved: NaN, movedWidths: NaN });
+      if (family.real && name === 'ours') movedWithPrevious += (await stability(name, g, r, true)).moved / family.make.length;
       for (const f of figures) sums[name][f] += (r === null ? NaN : m[f]) / family.make.length;
       crossings[name] = r === null ? NaN : m.crossings;
     }
