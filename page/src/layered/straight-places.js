@@ -61,7 +61,8 @@ export const worthBands = (n, total) => total > SOLVE_LIMIT && total <= BANDS_LI
  * The places with the least weighted sum of the links' heights (a long edge's inner links the
  * heaviest), keeping each layer's order and gaps and each column compact (no more than
  * roomFor() spare between two boxes, more beside a hub): network simplex on the auxiliary
- * graph of Gansner et al., a vertex for each link that sits at or above both its ends, so the sum is of |y(a) - y(b)|.
+ * graph of Gansner et al., a vertex for each link that sits at or above both its ends, so the
+ * sum is of |y(a) - y(b)|.
  * Started from the medians' places, which already keep every bound but the room.
  */
 export function solveStraight(g, layers, centre, separation, nodeH, held = null) {
@@ -143,7 +144,7 @@ function linksOf(g, layers, centre, nodeH, held) {
  * link to one is a link to a fixed height). On all the layers, the whole group's solve.
  */
 function solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held) {
-  const { n, total, layerOf } = g;
+  const { n, total } = g;
   const whole = lo === 0 && hi === layers.length;
   // The band's vertices, numbered in the order of the group's (on all layers, as they are).
   let global;
