@@ -358,12 +358,12 @@ test('a group of over 1,000 vertices takes the global solve too, cut short: long
   assert.equal(m.overlaps, 0);
 });
 
-test('a group too large for the whole solve is solved by bands of layers: long edges run straighter, edges shorter, gaps kept', () => {
+test('a group too large for the whole solve is solved by bands of layers (one, cut short, where it is under about two bands): long edges run straighter, edges shorter, gaps kept', () => {
   // With the places from the medians alone: bigstatus_1000's first graph (1,000 nodes, 1,821
   // nodes and placeholders) 1,542 interior bends and length 1,874,941; react-scripts (1,287
   // nodes, 8,981) 14,877 and 12,640,602.
   const cases = [
-    { name: 'bigstatus_1000', nodes: parseGraph(FAMILIES.find((f) => f.name === 'bigstatus_1000').make[0]()).nodes, bends: 1510, length: 1880000 },
+    { name: 'bigstatus_1000', nodes: parseGraph(FAMILIES.find((f) => f.name === 'bigstatus_1000').make[0]()).nodes, bends: 1500, length: 1860000 },
     { name: 'react-scripts', nodes: parseGraph(FAMILIES.find((f) => f.name === 'real_npm_react_scripts').make[0]()).nodes, bends: 12500, length: 11500000 },
   ];
   for (const c of cases) {
@@ -384,11 +384,12 @@ test('a group too large for the whole solve is solved by bands of layers: long e
   }
 });
 
-test('bands of layers: about the given number of vertices each, each half over the next, one band where the layers are few', () => {
+test('bands of layers: about the given number of vertices each, each half over the next, one band where the vertices are few', () => {
   const cases = [
-    { sizes: [300, 300, 300, 300], size: 600, bands: [[0, 2], [1, 3], [2, 4]] },
-    { sizes: [400, 400, 400], size: 600, bands: [[0, 2], [1, 3]] },
-    { sizes: [100, 100, 100, 100, 100, 100], size: 400, bands: [[0, 4], [2, 6]] },
+    { sizes: [300, 300, 300, 300], size: 500, bands: [[0, 2], [1, 3], [2, 4]] },
+    { sizes: [500, 500, 500], size: 600, bands: [[0, 2], [1, 3]] },
+    { sizes: [100, 100, 100, 100, 100, 100], size: 250, bands: [[0, 4], [2, 6]] },
+    { sizes: [600, 600, 600], size: 900, bands: [[0, 3]] },
     { sizes: [1000, 5, 5, 1000, 1000], size: 600, bands: [[0, 4], [1, 5]] },
     { sizes: [10, 10], size: 600, bands: [[0, 2]] },
   ];

@@ -84,9 +84,14 @@ export function solveInBands(g, layers, centre, separation, nodeH, held = null) 
 
 /**
  * Layer ranges [lo, hi) of about `size` vertices each, each band's second half the next one's
- * first half (a band holds at least two layers, and one band all of them where they are few).
+ * first half (a band holds at least two layers). Under about two bands' vertices in all (a
+ * quarter more), one band: one solve of the whole, cut short, costs less than three bands and
+ * straightens more.
  */
 export function bandsOf(layers, size) {
+  let total = 0;
+  for (const layer of layers) total += layer.length;
+  if (total < 2.25 * size) return [[0, layers.length]];
   const half = Math.max(1, size >> 1);
   // Where each half band starts: layers gathered until they hold half a band's vertices.
   const starts = [0];
