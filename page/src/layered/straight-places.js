@@ -36,7 +36,7 @@ const LARGE_ROUNDS = 0.25;
 // far outnumber its nodes) the bands cost more than the rest of the layout together, and the
 // medians' places are kept.
 const BAND = 900;
-const BAND_ROUNDS = 1;
+const BAND_ROUNDS = 0.25;
 const BAND_ANCHOR = 8;
 const BAND_HELD = 32;
 const BANDS_LIMIT = 12000;
