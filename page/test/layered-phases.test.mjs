@@ -12,6 +12,7 @@ import { placeVertices } from '../src/layered/placement.js';
 import { funnel, routeEdges } from '../src/layered/routing.js';
 import { staggerFans } from '../src/layered/fan-turns.js';
 import { shortestSpans } from '../src/layered/spans.js';
+import { bandsOf } from '../src/layered/straight-places.js';
 import { measureDrawing, turnsOf } from '../bench/drawing-measures.mjs';
 import { FAMILIES } from '../bench/layout-families.mjs';
 import { parseGraph } from '../src/model.js';
@@ -365,6 +366,47 @@ test('a group of over 1,000 vertices takes the global solve too, cut short: long
   assert.ok(m.interiorBends <= 1100, `${m.interiorBends} interior bends`);
   assert.equal(m.grazing, 0);
   assert.equal(m.overlaps, 0);
+});
+
+test('a group too large for the whole solve is solved by bands of layers (one, cut short, where it is under about two bands): long edges run straighter, edges shorter, gaps kept', () => {
+  // With the places from the medians alone: bigstatus_1000's first graph (1,000 nodes, 1,821
+  // nodes and placeholders) 1,542 interior bends and length 1,874,941; react-scripts (1,287
+  // nodes, 8,981) 14,877 and 12,640,602.
+  const cases = [
+    { name: 'bigstatus_1000', nodes: parseGraph(FAMILIES.find((f) => f.name === 'bigstatus_1000').make[0]()).nodes, bends: 1500, length: 1860000 },
+    { name: 'react-scripts', nodes: parseGraph(FAMILIES.find((f) => f.name === 'real_npm_react_scripts').make[0]()).nodes, bends: 12500, length: 11500000 },
+  ];
+  for (const c of cases) {
+    const n = c.nodes.length;
+    const r = layeredLayout({ n, edges: graphShape(c.nodes).edges, nodeW: W, nodeH: H });
+    const m = measureDrawing(r, n, W, H);
+    assert.ok(m.interiorBends <= c.bends, `${c.name}: ${m.interiorBends} interior bends`);
+    assert.ok(m.length <= c.length, `${c.name}: length ${Math.round(m.length)}`);
+    assert.deepEqual([m.grazing, m.overlaps], [0, 0], c.name);
+    // Boxes of one column keep their gap, and the free room between two stays bounded.
+    const columns = new Map();
+    for (let v = 0; v < n; v++) columns.set(r.x[v], [...(columns.get(r.x[v]) || []), r.y[v]]);
+    for (const ys of columns.values()) {
+      ys.sort((a, b) => a - b);
+      for (let i = 1; i < ys.length; i++) assert.ok(ys[i] - ys[i - 1] >= H + 14, `${c.name}: boxes ${ys[i - 1]} and ${ys[i]} of one column apart`);
+    }
+    assert.ok(m.columnGap <= 2000, `${c.name}: column gap ${m.columnGap}`);
+  }
+});
+
+test('bands of layers: about the given number of vertices each, each half over the next, one band where the vertices are few', () => {
+  const cases = [
+    { sizes: [300, 300, 300, 300], size: 500, bands: [[0, 2], [1, 3], [2, 4]] },
+    { sizes: [500, 500, 500], size: 600, bands: [[0, 2], [1, 3]] },
+    { sizes: [100, 100, 100, 100, 100, 100], size: 250, bands: [[0, 4], [2, 6]] },
+    { sizes: [600, 600, 600], size: 900, bands: [[0, 3]] },
+    { sizes: [1000, 5, 5, 1000, 1000], size: 600, bands: [[0, 4], [1, 5]] },
+    { sizes: [10, 10], size: 600, bands: [[0, 2]] },
+  ];
+  for (const c of cases) {
+    const layers = c.sizes.map((k) => new Array(k).fill(0));
+    assert.deepEqual(bandsOf(layers, c.size), c.bands, `layers of ${c.sizes.join(', ')}`);
+  }
 });
 
 test('real dependency graphs: groups apart, no grazing, no edge along another, no shared arrow heads', () => {

@@ -6,13 +6,13 @@
 // with what it depends on where its neighbours let it. Then each column is kept compact (no
 // more than ROOM spare between two boxes), a round of least squares draws each layer back
 // towards its neighbours, and each long edge's placeholders go on one line where there is room.
-// Last, on groups that are not too large, a global solve from those places: the least weighted
-// sum of the links' heights (port to port), which straightens long edges and shortens edges
-// together where the medians' local steps leave small stairs (straight-places.js).
+// Last, a global solve from those places: the least weighted sum of the links' heights (port
+// to port), which straightens long edges and shortens edges together where the medians' local
+// steps leave small stairs (straight-places.js); on larger groups by bands of layers.
 import { SPACING } from './spacing.js';
 import { identity } from './graph.js';
 import { placeInOrder } from './in-order.js';
-import { solveStraight, worthSolving, SOLVE_LIMIT } from './straight-places.js';
+import { solveStraight, solveInBands, worthSolving, worthBands, SOLVE_LIMIT } from './straight-places.js';
 
 // The most free room between two boxes of a column beyond the least their gaps need.
 const ROOM = SPACING.columnRoom;
@@ -81,6 +81,7 @@ export function placeVertices(g, layers, nodeH, held = null) {
   straighten(g, layers, centre, separation);
   // A changed graph always takes the solve, its boxes held to where they were.
   if (held ? total <= SOLVE_LIMIT : worthSolving(n, total)) solveStraight(g, layers, centre, separation, nodeH, held);
+  else if (worthBands(n, total)) solveInBands(g, layers, centre, separation, nodeH, held);
   return top(centre, size, total);
 }
 
