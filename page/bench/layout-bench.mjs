@@ -21,7 +21,9 @@
 // height when one node and its edges go, each drawing laid out from scratch, mean of three such
 // removals) and _moved_widths (their mean move in box widths), and for ours
 // _moved_with_previous (the same, the graph without the node laid out from the drawing of the
-// whole graph, as the page lays out a changed status); then ours against the others as
+// whole graph, as the page lays out a changed status), and for ours and main _moved_all (as
+// _moved, the mean over every one-node removal, on graphs of up to 300 nodes, else n/a) with
+// layout_<family>_moved_all_ratio_main; then ours against the others as
 // layout_<family>_<figure>_ratio_<layout>, and the worst seed's crossings ratio.
 //   node bench/layout-bench.mjs [FAMILY_PREFIX...]
 import { execFileSync } from 'node:child_process';
@@ -40,6 +42,8 @@ import { bigStatus } from '../test/harness.mjs';
 
 const DOT_LIMIT_MS = Number(process.env.DOT_LIMIT_MS || 10000);
 const BASELINE = process.env.LAYOUT_BASELINE || '9b5c0eb';
+// The most nodes a real graph may have for _moved_all (a layout for every one of its nodes).
+const ALL_REMOVALS_MOST = 300;
 
 const line = (key, value, digits = 0) => console.log(`${key}: ${Number.isFinite(value) ? value.toFixed(digits) : value}`);
 
@@ -94,11 +98,11 @@ function without(g, drop) {
 
 /**
  * How much of a drawing moves when one node goes: the share of the other boxes that move by
- * more than a box's height, and their mean move in box widths; the mean over three removals.
- * With `fromBefore`, the smaller graph is laid out from the drawing `before`, as the page does.
+ * more than a box's height, and their mean move in box widths; the mean over three removals
+ * (or over the removals `drops`). With `fromBefore`, the smaller graph is laid out from the
+ * drawing `before`, as the page does.
  */
-async function stability(name, g, before, fromBefore = false) {
-  const drops = [1, 2, 3].map((k) => Math.floor((k * g.n) / 4));
+async function stability(name, g, before, fromBefore = false, drops = [1, 2, 3].map((k) => Math.floor((k * g.n) / 4))) {
   let moved = 0;
   let widths = 0;
   for (const drop of drops) {
@@ -142,6 +146,7 @@ for (const family of FAMILIES) {
   const sums = Object.fromEntries(names.map((k) => [k, Object.fromEntries(figures.map((f) => [f, 0]))]));
   const worst = { elk_quality: 0, dot: 0 };
   let movedWithPrevious = 0;
+  const movedAll = { ours: 0, main: 0 };
   for (const make of family.make) {
     const { nodes } = parseGraph(make());
     const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
@@ -157,6 +162,12 @@ for (const family of FAMILIES) {
       const steady = family.real && r !== null && (g.n <= 300 || name === 'ours' || name === 'main');
       if (family.real) Object.assign(m, (steady && (await stability(name, g, r))) || { moved: NaN, movedWidths: NaN });
       if (family.real && name === 'ours') movedWithPrevious += (await stability(name, g, r, true)).moved / family.make.length;
+      // Which three nodes go is luck: a node whose group stacks its boxes tight moves whole
+      // columns. Every removal, for ours and main on graphs small enough to pay n more runs.
+      if (family.real && name in movedAll) {
+        const all = r !== null && g.n <= ALL_REMOVALS_MOST && (await stability(name, g, r, false, Array.from({ length: g.n }, (_, v) => v)));
+        movedAll[name] += (all ? all.moved : NaN) / family.make.length;
+      }
       for (const f of figures) sums[name][f] += (r === null ? NaN : m[f]) / family.make.length;
       crossings[name] = r === null ? NaN : m.crossings;
     }
@@ -174,6 +185,8 @@ for (const family of FAMILIES) {
   if (family.real) {
     line(`layout_${family.name}_ours_moved_with_previous`, movedWithPrevious, 2);
     line(`layout_${family.name}_moved_with_previous_ratio_main`, ratio(movedWithPrevious, sums.main.moved), 2);
+    for (const name of Object.keys(movedAll)) line(`layout_${family.name}_${name}_moved_all`, Number.isNaN(movedAll[name]) ? 'n/a' : movedAll[name], 2);
+    line(`layout_${family.name}_moved_all_ratio_main`, Number.isNaN(movedAll.ours) ? 'n/a' : ratio(movedAll.ours, movedAll.main), 2);
   }
   const ratios = {
     elk_former: ['crossings', 'length', 'columnGap', 'grazing', 'layers', 'ms'],
