@@ -151,7 +151,7 @@ for (const family of FAMILIES) {
     const { nodes } = parseGraph(make());
     const g = { n: nodes.length, edges: graphShape(nodes).edges, nodeW: NODE_W, nodeH: NODE_H };
     const crossings = {};
-    const timed = await timeTogether(Object.fromEntries(names.filter((k) => k !== 'dot').map((k) => [k, LAYOUTS[k]])), g);
+    const timed = await timeTogether(Object.fromEntries(names.filter((k) => k !== 'dot').map((k) => [k, LAYOUTS[k]])), g, ['elk_former', 'elk_quality']);
     const [dotResult, dotMs] = await LAYOUTS.dot(g);
     timed.dot = { result: dotResult, ms: dotMs };
     for (const name of names) {

@@ -8,6 +8,7 @@
 //    leaves to the next, fall on all of them alike (and a young-generation GC runs, untimed,
 //    before every timed run);
 //  - a layout's time is the median of its rounds.
+// Over 300 nodes ELK is timed by one run alone, for the bench's own time (see runsFor).
 // ELK answers through a stand-in for a worker whose messages each wait on a timer (two
 // setTimeout hops, a millisecond or more each): its time is that of its synchronous dispatch
 // alone, as ours is the layout call alone.
@@ -20,14 +21,19 @@ const require = createRequire(import.meta.url);
 const { Worker: ElkWorker } = require('elkjs/lib/elk-worker.min.js');
 
 /**
- * Warm-up runs and timed rounds for a graph of n nodes. Ours reaches its steady time on a
- * 100-node graph only after some 20 runs from a fresh process (V8 optimises its functions in
- * tiers, as they grow hot), and ELK's first runs too take several times its later ones: 8
- * warm-up runs on the graph itself take most of that. Over 300 nodes, where ELK takes seconds
- * a run (most on the cyclic 1,000-node graph), one warm-up run and the median of 3: one run
- * alone on a busy machine read ours on 1,000 nodes at 5 times its usual time.
+ * Warm-up runs and timed rounds for a graph of n nodes, for ELK (`elk`) or ours. Ours reaches
+ * its steady time on a 100-node graph only after some 20 runs from a fresh process (V8
+ * optimises its functions in tiers, as they grow hot), and ELK's first runs too take several
+ * times its later ones: 8 warm-up runs on the graph itself take most of that. Over 300 nodes
+ * ELK takes seconds a run (a minute on the cyclic 1,000-node graph on a busy machine), so it
+ * runs once there, untimed warm-up none: a bench that runs it 4 times does not end in 20
+ * minutes. Ours there: one warm-up run and the median of 3, as one run alone on a busy machine
+ * read ours on 1,000 nodes at 5 times its usual time.
  */
-export const runsFor = (n) => (n > 300 ? { warm: 1, rounds: 3 } : { warm: 8, rounds: 7 });
+export const runsFor = (n, elk = false) => {
+  if (n <= 300) return { warm: 8, rounds: 7 };
+  return elk ? { warm: 0, rounds: 1 } : { warm: 1, rounds: 3 };
+};
 
 setFlagsFromString('--expose-gc');
 const gc = runInNewContext('gc');
@@ -71,18 +77,21 @@ const median = (list) => {
 };
 
 /**
- * Times each of `draws` (name => async (g) => [result, ms]) on graph g as above; answers
- * name => { result, ms }.
+ * Times each of `draws` (name => async (g) => [result, ms]) on graph g as above, the names in
+ * `elks` counted as ELK's; answers name => { result, ms }.
  */
-export async function timeTogether(draws, g) {
+export async function timeTogether(draws, g, elks = []) {
   const names = Object.keys(draws);
-  const { warm, rounds } = runsFor(g.n);
-  for (let w = 0; w < warm; w++) for (const name of names) await draws[name](g);
+  const runs = Object.fromEntries(names.map((name) => [name, runsFor(g.n, elks.includes(name))]));
+  const warmest = Math.max(...names.map((name) => runs[name].warm));
+  for (let w = 0; w < warmest; w++) for (const name of names) if (w < runs[name].warm) await draws[name](g);
   const times = Object.fromEntries(names.map((name) => [name, []]));
   const results = {};
-  for (let r = 0; r < rounds; r++) {
+  const most = Math.max(...names.map((name) => runs[name].rounds));
+  for (let r = 0; r < most; r++) {
     for (let k = 0; k < names.length; k++) {
       const name = names[(r + k) % names.length];
+      if (r >= runs[name].rounds) continue;
       youngGc();
       const [result, ms] = await draws[name](g);
       results[name] = result;

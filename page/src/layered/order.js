@@ -101,12 +101,16 @@ const POLISH_RULES = [MEAN, MEDIAN, WEIGHTED];
 // most of the picture moves (gulp without is-glob: 35 crossings, 81 of 143 boxes moved).
 const SMOOTH_ROUNDS = 100;
 // The smoothed restart after the polish (small groups) replaces the best order only at this
-// share of its crossings or fewer; a start still this far behind after its rounds is given up.
+// share of its crossings or fewer. Its rounds stop after RESTART_STALL rounds that bring its own
+// fewest crossings no lower (as well as after the search's usual rounds without a new best): a
+// start that has stalled above the best does not come back, and the winners on the bench's
+// graphs all gain within 3 rounds of their last low (puppeteer: 29 crossings, three rounds
+// around 40, then 28; a stall of 3 would end it at 29).
 // Below RESTART_LEAST crossings left it is not tried: a gain there is a crossing or two, and a
 // graph without one node that ends in the other minimum moves most of its picture (webpack,
 // 27 crossings: over all its one-node removals, 31 % of the boxes moved, with it 36 %).
 const RESTART_GAIN = 0.95;
-const RESTART_BEHIND = 1.2;
+const RESTART_STALL = 4;
 const RESTART_LEAST = 30;
 
 /**
@@ -428,9 +432,10 @@ function restartSmoothed(way) {
   const { layers, up, down, total, place, trial, bestOrder } = way;
   trial(() => {
     restore(layers, smoothedOrder({ total, up, down }, bestOrder(), SMOOTH_ROUNDS), place);
-    medianRounds(way);
-    // Sifting rarely takes a fifth off: far behind the best, the start is given up.
-    if (way.best() > RESTART_BEHIND * way.standing()) return;
+    medianRounds(way, WEIGHTED, RESTART_STALL);
+    // Where no round came below the best, the search's best is still the standing order, which
+    // the polish has settled already: settling it again would find nothing.
+    if (way.best() >= way.standing()) return;
     restore(layers, way.bestOrder(), place);
     settle(way);
   });
@@ -588,18 +593,21 @@ function sweepBoth({ layers, up, down, place, sortBy, transpose, keep, count, to
  * weighted median of its neighbours (or by `rule`), down and up in turn, and then swap neighbours in every
  * layer until no swap removes a crossing; on every other pair of rounds a swap that keeps the
  * crossings is taken too, so the order can leave a plateau. It stops after MEDIAN_QUIT rounds
- * without a gain of half a percent. It starts from a given order rather than shuffled ones,
+ * without a gain of half a percent (of the best so far), and after `stall` rounds that bring
+ * its own fewest crossings no lower by half a percent. It starts from a given order rather than shuffled ones,
  * and sort ties keep their order, so that one node more or less changes its answer less (a
  * tie-reversing sort on every other pair of rounds moved about twice the boxes on real graphs).
  */
-function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, thorough, best, setRule }, rule = WEIGHTED) {
+function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total, thorough, best, setRule }, rule = WEIGHTED, stall = Infinity) {
   const rounds = thorough ? SEARCH_ROUNDS : Math.min(MEDIAN_ROUNDS, Math.floor(MEDIAN_WORK / total));
   const quit = thorough ? SEARCH_QUIT : MEDIAN_QUIT;
   const swapRounds = thorough ? SEARCH_SWAP_ROUNDS : SWAP_ROUNDS;
   setRule(rule);
   let quiet = 0;
+  let stalled = 0;
+  let least = Infinity;
   let c = count();
-  for (let round = 0; round < rounds && c > 0 && quiet++ < quit; round++) {
+  for (let round = 0; round < rounds && c > 0 && quiet++ < quit && stalled++ < stall; round++) {
     if (round % 2 === 0) for (let i = 1; i < layers.length; i++) sortBy(i, up);
     else for (let i = layers.length - 2; i >= 0; i--) sortBy(i, down);
     const equal = round % 4 < 2;
@@ -611,6 +619,8 @@ function medianRounds({ layers, up, down, sortBy, transpose, keep, count, total,
     const before = best();
     c = count();
     if (keep(c) && c < 0.995 * before) quiet = 0;
+    if (c < 0.995 * least) stalled = 0;
+    least = Math.min(least, c);
   }
 }
 
