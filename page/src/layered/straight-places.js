@@ -30,18 +30,20 @@ export const SOLVE_LIMIT = 1500;
 const SOLVE_ROUNDS = 2;
 const LARGE = 1000;
 const LARGE_ROUNDS = 0.25;
-// The solve by bands: about BAND vertices a band, at most BAND_ROUNDS rounds a vertex of a
-// band's graph down the layers and BACK_ROUNDS back up (the way back mends only what the next
-// bands undid; 900-vertex bands at full rounds both ways cost a fifth more on a real graph of
-// 1,287 nodes for 2.6 % fewer bends), and each node's pull to its place before (BAND_ANCHOR), or to where it was in
+// The solve by bands: about BAND vertices a band and at most BAND_ROUNDS rounds a vertex of a
+// band's graph down the layers, then bands of BACK_BAND at BACK_ROUNDS back up (the way back
+// mends only what the later bands undid, and larger bands pay each solve's set-up fewer times;
+// 900-vertex bands at a quarter of a round both ways cost about a fifth more on a real graph
+// of 1,287 nodes for 0.4 % fewer bends), and each node's pull to its place before (BAND_ANCHOR), or to where it was in
 // the drawing the user has (BAND_HELD), stronger than in the whole solve: a band's
 // change reaches the next ones, and without it one node fewer moved a fifth more of the other
 // boxes of a real graph of 1,287 nodes. Above BANDS_LIMIT vertices (a graph whose long edges
 // far outnumber its nodes) the bands cost more than the rest of the layout together, and the
 // medians' places are kept.
 const BAND = 600;
-const BAND_ROUNDS = 0.25;
-const BACK_ROUNDS = 0.1;
+const BAND_ROUNDS = 0.2;
+const BACK_BAND = 1200;
+const BACK_ROUNDS = 0.15;
 // Under this many vertices, one band: the whole solve cut short, cheaper than three bands and
 // straighter.
 const ONE_BAND = 2025;
@@ -88,7 +90,7 @@ export function solveInBands(g, layers, centre, separation, nodeH, held = null) 
   const links = linksOf(g, layers, centre, nodeH, held);
   const bands = bandsOf(layers, BAND, ONE_BAND);
   for (const [lo, hi] of bands) solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, BAND_ROUNDS);
-  for (const [lo, hi] of bands.slice(0, -1).reverse()) solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, BACK_ROUNDS);
+  for (const [lo, hi] of bandsOf(layers, BACK_BAND, ONE_BAND).slice(0, -1).reverse()) solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, BACK_ROUNDS);
 }
 
 /**
