@@ -402,10 +402,13 @@ test('bands of layers: about the given number of vertices each, each half over t
     { sizes: [600, 600, 600], size: 900, bands: [[0, 3]] },
     { sizes: [1000, 5, 5, 1000, 1000], size: 600, bands: [[0, 4], [1, 5]] },
     { sizes: [10, 10], size: 600, bands: [[0, 2]] },
+    // One band below a given count of vertices, whatever the band's size.
+    { sizes: [300, 300, 300, 300], size: 500, one: 1300, bands: [[0, 4]] },
+    { sizes: [500, 500, 500], size: 600, one: 1500, bands: [[0, 2], [1, 3]] },
   ];
   for (const c of cases) {
     const layers = c.sizes.map((k) => new Array(k).fill(0));
-    assert.deepEqual(bandsOf(layers, c.size), c.bands, `layers of ${c.sizes.join(', ')}`);
+    assert.deepEqual(bandsOf(layers, c.size, c.one), c.bands, `layers of ${c.sizes.join(', ')}`);
   }
 });
 

@@ -30,15 +30,23 @@ export const SOLVE_LIMIT = 1500;
 const SOLVE_ROUNDS = 2;
 const LARGE = 1000;
 const LARGE_ROUNDS = 0.25;
-// The solve by bands: about BAND vertices a band, at most BAND_ROUNDS rounds a vertex of a
-// band's graph, and each node's pull to its place before (BAND_ANCHOR), or to where it was in
+// The solve by bands: about BAND vertices a band and at most BAND_ROUNDS rounds a vertex of a
+// band's graph down the layers, then bands of BACK_BAND at BACK_ROUNDS back up (the way back
+// mends only what the later bands undid, and larger bands pay each solve's set-up fewer times;
+// 900-vertex bands at a quarter of a round both ways cost about a fifth more on a real graph
+// of 1,287 nodes for 0.4 % fewer bends), and each node's pull to its place before (BAND_ANCHOR), or to where it was in
 // the drawing the user has (BAND_HELD), stronger than in the whole solve: a band's
 // change reaches the next ones, and without it one node fewer moved a fifth more of the other
 // boxes of a real graph of 1,287 nodes. Above BANDS_LIMIT vertices (a graph whose long edges
 // far outnumber its nodes) the bands cost more than the rest of the layout together, and the
 // medians' places are kept.
-const BAND = 900;
-const BAND_ROUNDS = 0.25;
+const BAND = 600;
+const BAND_ROUNDS = 0.2;
+const BACK_BAND = 1200;
+const BACK_ROUNDS = 0.15;
+// Under this many vertices, one band: the whole solve cut short, cheaper than three bands and
+// straighter.
+const ONE_BAND = 2025;
 const BAND_ANCHOR = 8;
 const BAND_HELD = 32;
 const BANDS_LIMIT = 12000;
@@ -80,20 +88,21 @@ export function solveStraight(g, layers, centre, separation, nodeH, held = null)
  */
 export function solveInBands(g, layers, centre, separation, nodeH, held = null) {
   const links = linksOf(g, layers, centre, nodeH, held);
-  const bands = bandsOf(layers, BAND);
-  for (const [lo, hi] of [...bands, ...bands.slice(0, -1).reverse()]) solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held);
+  const bands = bandsOf(layers, BAND, ONE_BAND);
+  for (const [lo, hi] of bands) solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, BAND_ROUNDS);
+  for (const [lo, hi] of bandsOf(layers, BACK_BAND, ONE_BAND).slice(0, -1).reverse()) solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, BACK_ROUNDS);
 }
 
 /**
  * Layer ranges [lo, hi) of about `size` vertices each, each band's second half the next one's
- * first half (a band holds at least two layers). Under about two bands' vertices in all (a
- * quarter more), one band: one solve of the whole, cut short, costs less than three bands and
- * straightens more.
+ * first half (a band holds at least two layers). Under `one` vertices in all (by default about
+ * two bands' vertices, a quarter more), one band: one solve of the whole, cut short, costs less
+ * than three bands and straightens more.
  */
-export function bandsOf(layers, size) {
+export function bandsOf(layers, size, one = 2.25 * size) {
   let total = 0;
   for (const layer of layers) total += layer.length;
-  if (total < 2.25 * size) return [[0, layers.length]];
+  if (total < one) return [[0, layers.length]];
   const half = Math.max(1, size >> 1);
   // Where each half band starts: layers gathered until they hold half a band's vertices.
   const starts = [0];
@@ -150,7 +159,7 @@ function linksOf(g, layers, centre, nodeH, held) {
  * The solve on layers [lo, hi): their vertices move, every other vertex stays where it is (a
  * link to one is a link to a fixed height). On all the layers, the whole group's solve.
  */
-function solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held) {
+function solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, bandRounds = 0) {
   const { n, total } = g;
   const whole = lo === 0 && hi === layers.length;
   // The band's vertices, numbered in the order of the group's (on all layers, as they are).
@@ -262,7 +271,7 @@ function solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held) 
   const M = minlen.subarray(0, edges);
   const from = rank[anchor];
   feasible(T, H, M, rank);
-  const rounds = Math.round((whole ? (size > LARGE ? LARGE_ROUNDS : SOLVE_ROUNDS) : BAND_ROUNDS) * count);
+  const rounds = Math.round((whole ? (size > LARGE ? LARGE_ROUNDS : SOLVE_ROUNDS) : bandRounds) * count);
   shortestSpans(count, T, H, M, weight.subarray(0, edges), rank, rounds, anchor);
   // The anchor back where it was, so the band meets the fixed places around it.
   const shift = from - rank[anchor];
