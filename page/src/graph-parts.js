@@ -84,13 +84,13 @@ export function writeTexts(item) {
     // eye does.
     const { x0: x, y0: y } = item;
     const copy = textsTemplate.cloneNode(true);
-    const [name, meta, state, counts] = copy.children;
-    item.texts = { title, name, meta, state, counts };
-    for (const part of TEXTS_SHOWN) {
-      const at = TEXT_AT[part];
-      item.texts[part].setAttribute('x', x + at.x);
-      item.texts[part].setAttribute('y', y + at.y);
-    }
+    item.texts = { title };
+    TEXTS_SHOWN.forEach((part, i) => {
+      const text = copy.children[i];
+      text.setAttribute('x', x + TEXT_AT[part].x);
+      text.setAttribute('y', y + TEXT_AT[part].y);
+      item.texts[part] = text;
+    });
     g.appendChild(copy);
   }
   // Compared with what was written last, not read back from the document.

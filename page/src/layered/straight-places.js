@@ -62,6 +62,10 @@ const HUB_FAN = 8;
 const HUB_STEP = 36;
 const HUB_MOST = 300;
 
+// Places in half units: every separation and port step is a whole or half unit, so the
+// solve's sums stay exact.
+const halves = (y) => Math.round(2 * y) / 2;
+
 /** Whether the global solve runs on a group of n nodes and total vertices. */
 export const worthSolving = (n, total) => total <= SOLVE_LIMIT && total - n > FEW_LINES * n;
 /** Whether a group too large for the global solve is solved by bands. */
@@ -203,8 +207,6 @@ function solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, 
   const anchor = size + inner.length;
   const count = anchor + 1 + nodes;
   const rank = new Float64Array(count);
-  // Half units: every separation and port step is a whole or half unit, so the sums stay exact.
-  const halves = (y) => Math.round(2 * y) / 2;
   for (let i = 0; i < size; i++) rank[i] = halves(centre[global[i]]);
   const room = roomFor(n, total);
   const { hubRoom } = links;
@@ -283,14 +285,14 @@ function solveLayers(links, g, layers, lo, hi, centre, separation, nodeH, held, 
 
 /** How far box b was below box a in the drawing the user has (0 where either is new, or b was higher). */
 function heldGap(y, a, b) {
-  const gap = Math.round(2 * y[b]) / 2 - Math.round(2 * y[a]) / 2;
+  const gap = halves(y[b]) - halves(y[a]);
   return gap > 0 ? gap : 0;
 }
 
 /** Where the drawing the user has starts in the medians' places: the median of the kept boxes' moves. */
 function frameShift(centre, held, n) {
   const moves = [];
-  for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) moves.push(Math.round(2 * centre[v]) / 2 - Math.round(2 * held[v]) / 2);
+  for (let v = 0; v < n; v++) if (!Number.isNaN(held[v])) moves.push(halves(centre[v]) - halves(held[v]));
   moves.sort((a, b) => a - b);
   return moves.length ? moves[moves.length >> 1] : 0;
 }
@@ -312,7 +314,7 @@ function sideOffsets(n, near, far, linkEdge, pos, nodeH) {
     const count = start[v + 1] - start[v];
     if (count < 2) continue;
     const side = items.subarray(start[v], start[v + 1]).sort(byFarEnd);
-    for (let i = 0; i < count; i++) offsets[side[i]] = Math.round(2 * portOffset(i, count, nodeH)) / 2;
+    for (let i = 0; i < count; i++) offsets[side[i]] = halves(portOffset(i, count, nodeH));
   }
   return offsets;
 }
